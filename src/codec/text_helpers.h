@@ -1,0 +1,44 @@
+#ifndef BRIMVALE_CODEC_TEXT_HELPERS_H_
+#define BRIMVALE_CODEC_TEXT_HELPERS_H_
+
+// Packed text over the process's code alphabet, and the small string and number helpers of the
+// Business Basic interface. None of them raises errors of its own.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brimvale {
+
+// Packs text three characters to two bytes. Pads the caller's Source with spaces to a multiple of
+// three first; characters outside the alphabet count as index 0.
+std::string Crm(std::string& Source);
+
+// Unpacks two bytes to three characters. Pads an odd-length Source with one zero byte first.
+std::string Ucm(std::string& Source);
+
+// Location = 1-based position of Target in Source (case-sensitive), 0 when absent or Source empty.
+void StrPos(int32_t& Location, std::string_view Source, std::string_view Target);
+
+// Flag 0: strips trailing blanks. Any other flag: strips trailing NUL, tab, LF, CR and blanks.
+std::string Trun(std::string_view Source, int32_t flgRemoveControlCharacters = 1);
+
+int32_t Max(int32_t Var1, int32_t Var2);
+int32_t Min(int32_t Var1, int32_t Var2);
+
+// Splits at Delimiter (Compare 0: case-sensitive, 1: not), at most Limit pieces (-1: all), then
+// drops every piece that is empty or still contains Delimiter.
+std::vector<std::string> Split(std::string_view Expression, std::string_view Delimiter = " ",
+                               int32_t Limit = -1, int32_t Compare = 0);
+
+void F();
+void H(const std::string& Data);
+
+// "Y"/"N" flags of the LINE record.
+bool FlagFromText(std::string_view text);  // true exactly for "Y"
+std::string FlagToText(bool flag);         // "Y" or "N"
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_CODEC_TEXT_HELPERS_H_

@@ -1,0 +1,169 @@
+#include "hostbuilder/host_builder.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/share_path.h"
+
+namespace brimvale::hostbuilder {
+
+namespace fs = std::filesystem;
+
+std::string Fixed(std::string_view text, size_t width, char pad) {
+  std::string out(text.substr(0, width));
+  out.resize(width, pad);
+  return out;
+}
+
+std::string BigEndian(int64_t value, size_t width) {
+  std::string out(width, '\0');
+  uint64_t bits = static_cast<uint64_t>(value);
+  for (size_t i = 0; i < width; ++i) {
+    out[width - 1 - i] = static_cast<char>(bits & 0xFF);
+    bits >>= 8;
+  }
+  return out;
+}
+
+std::string LinksRecord(std::string_view link_file, std::string_view resolution_file) {
+  return " " + Fixed(link_file, 79) + " " + Fixed(resolution_file, 79);
+}
+
+std::string DirectoryEntry(const LogicalFileSpec& spec) {
+  std::string entry = Fixed(spec.name, 10, '\0');
+  if (spec.flags != 0) entry.replace(6, 2, BigEndian(spec.flags, 2));
+  entry += BigEndian(spec.position, 3);
+  entry += BigEndian(spec.record_length, 2);
+  entry += spec.type;
+  entry += BigEndian(spec.last_record, 4);
+  entry += std::string(12, '\0');
+  return entry;
+}
+
+namespace {
+
+void WriteLocal(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("host builder: cannot write " + path.string());
+}
+
+std::string Backslashed(std::string text) {
+  for (char& c : text) {
+    if (c == ':') c = '\\';
+  }
+  return text;
+}
+
+}  // namespace
+
+DataFileBuilder::DataFileBuilder(HostBuilder* host, std::string resolution)
+    : host_(host), resolution_(std::move(resolution)) {}
+
+DataFileBuilder& DataFileBuilder::AddLogical(const LogicalFileSpec& spec) {
+  specs_.push_back(spec);
+  directory_ += DirectoryEntry(spec);
+  return *this;
+}
+
+DataFileBuilder& DataFileBuilder::AddRawEntry(const std::string& bytes) {
+  directory_ += bytes;
+  return *this;
+}
+
+DataFileBuilder& DataFileBuilder::Place(uint64_t offset, const std::string& bytes) {
+  if (data_.size() < offset + bytes.size()) data_.resize(offset + bytes.size(), '\0');
+  data_.replace(offset, bytes.size(), bytes);
+  return *this;
+}
+
+const LogicalFileSpec& DataFileBuilder::Spec(const std::string& logical) const {
+  for (const auto& spec : specs_) {
+    if (spec.name == logical) return spec;
+  }
+  throw std::runtime_error("host builder: no logical file " + logical);
+}
+
+DataFileBuilder& DataFileBuilder::PutRecord(const std::string& logical, int32_t record,
+                                            const std::string& bytes) {
+  const LogicalFileSpec& spec = Spec(logical);
+  uint64_t offset = static_cast<uint64_t>(record) * static_cast<uint64_t>(spec.record_length) +
+                    static_cast<uint64_t>(spec.position) * 512u;
+  return Place(offset, bytes);
+}
+
+std::string DataFileBuilder::directory_share_path() const {
+  return "\\\\" + host_->server() + "\\KELDLNK\\" + Backslashed(resolution_);
+}
+
+std::string DataFileBuilder::data_share_path() const {
+  std::string path = directory_share_path();
+  return path.substr(0, path.size() >= 2 ? path.size() - 2 : 0) + "DB";
+}
+
+void DataFileBuilder::Write() {
+  WriteLocal(host_->LocalPath(directory_share_path()), directory_);
+  WriteLocal(host_->LocalPath(data_share_path()), data_);
+}
+
+HostBuilder::HostBuilder(fs::path share_root, std::string server)
+    : root_(std::move(share_root)), server_(std::move(server)) {
+  fs::create_directories(root_ / server_ / "KELDLNK");
+}
+
+fs::path HostBuilder::LocalPath(const std::string& share_path) const {
+  auto mapped = MapSharePath(root_.string(), share_path);
+  if (!mapped) throw std::runtime_error("host builder: not a reachable share path: " + share_path);
+  return fs::path(*mapped);
+}
+
+fs::path HostBuilder::ShareDir(const std::string& share) const {
+  fs::path dir = root_ / server_ / share;
+  fs::create_directories(dir);
+  return dir;
+}
+
+void HostBuilder::WriteFile(const std::string& share, const std::string& rel,
+                            const std::string& bytes) const {
+  WriteLocal(LocalPath("\\\\" + server_ + "\\" + share + "\\" + rel), bytes);
+}
+
+std::string HostBuilder::ReadFile(const std::string& share, const std::string& rel) const {
+  std::ifstream in(LocalPath("\\\\" + server_ + "\\" + share + "\\" + rel), std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void HostBuilder::WriteLinksFile(
+    const std::vector<std::pair<std::string, std::string>>& links) const {
+  std::string bytes;
+  for (const auto& [name, resolution] : links) bytes += LinksRecord(name, resolution);
+  WriteFile("KELDLNK", "LINKSFILE", bytes);
+}
+
+void HostBuilder::WriteTtymap(const std::vector<std::string>& lines) const {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\n";
+  WriteFile("KELDLNK", "ttymap", bytes);
+}
+
+void HostBuilder::MakeCatalogShare() const { ShareDir("CATCON"); }
+
+DataFileBuilder& HostBuilder::DataFile(const std::string& resolution) {
+  auto& slot = data_files_[resolution];
+  if (!slot) slot = std::make_unique<DataFileBuilder>(this, resolution);
+  return *slot;
+}
+
+void WriteCatalogIni(const fs::path& dir,
+                     const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string text = "[eK-Morva]\n";
+  for (const auto& [key, value] : keys) text += key + "=" + value + "\n";
+  WriteLocal(dir / "qVXCatalog.ini", text);
+}
+
+}  // namespace brimvale::hostbuilder

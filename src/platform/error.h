@@ -1,0 +1,63 @@
+#ifndef BRIMVALE_PLATFORM_ERROR_H_
+#define BRIMVALE_PLATFORM_ERROR_H_
+
+// The one error type of the system. Every failure carries a number, a source (a short routine
+// name such as "iLreadFile") and a description; errors are raised with Raise() and passed on to
+// the caller unchanged. Routines with step-level suppression catch BBError only.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace brimvale {
+
+class BBError : public std::runtime_error {
+ public:
+  BBError(int32_t number, std::string source, std::string description);
+
+  int32_t number() const { return number_; }
+  const std::string& source() const { return source_; }
+  const std::string& description() const { return description_; }
+
+ private:
+  int32_t number_;
+  std::string source_;
+  std::string description_;
+};
+
+// The platform's standard run-time errors used by the system.
+inline constexpr int32_t kErrInvalidCall = 5;        // invalid procedure call or argument
+inline constexpr int32_t kErrOverflow = 6;           // overflow
+inline constexpr int32_t kErrSubscript = 9;          // subscript out of range
+inline constexpr int32_t kErrDivisionByZero = 11;    // division by zero
+inline constexpr int32_t kErrTypeMismatch = 13;      // type mismatch
+inline constexpr int32_t kErrBadRecordNumber = 63;   // bad record number
+inline constexpr int32_t kErrObjectNotSet = 91;      // object variable not set
+inline constexpr int32_t kErrDuplicateKey = 457;     // key already in a collection
+
+// Source of the run-time errors raised on the system's behalf (the program's own name).
+inline constexpr const char* kRuntimeSource = "Brimvale";
+
+// The description the platform gives a number: the standard texts above, and
+// "Application-defined or object-defined error" for any other number.
+std::string StandardDescription(int32_t number);
+
+// Raises BBError. An empty description is replaced by StandardDescription(number).
+[[noreturn]] void Raise(int32_t number, const std::string& source = kRuntimeSource,
+                        const std::string& description = std::string());
+
+// Raises one of the standard run-time errors with its standard description.
+[[noreturn]] void RaiseStandard(int32_t number);
+
+// Signed 32-bit arithmetic that raises the overflow error (6) instead of wrapping.
+int32_t CheckedAdd32(int64_t a, int64_t b);
+int32_t CheckedMul32(int64_t a, int64_t b);
+int32_t Checked32(int64_t value);
+
+// Number text forms. Plain: "-3", "42". Signed-blank: "-3", " 42", " 0".
+std::string PlainDecimal(int64_t value);
+std::string SignedBlank(int64_t value);
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_PLATFORM_ERROR_H_

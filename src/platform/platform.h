@@ -1,0 +1,119 @@
+#ifndef BRIMVALE_PLATFORM_PLATFORM_H_
+#define BRIMVALE_PLATFORM_PLATFORM_H_
+
+// The operating-system surface of the program, in one abstract class. The data layer reaches files,
+// the configuration file, the environment and the user only through this interface, so other
+// backends (a direct SMB client, Windows, an in-memory or fault-injecting wrapper for tests) fit
+// behind it.
+//
+// Paths. A path that starts with two backslashes is a share path "\\server\share\rest" and is kept
+// in that form everywhere above this layer; the implementation maps it to its backend at the I/O
+// boundary. Any other path is a local file-system path (the temporary directory, the log).
+// A share path with an empty server or share name, or with a "." or ".." component, is never
+// reachable: every call treats it as missing (open and copy raise, Stat reports nothing).
+//
+// Failures. Calls that "raise" throw BBError with a platform error number (53 file not found,
+// 70 permission denied, 75 path/file access error, 57 device I/O error ...), the source given in
+// the call's comment and a description naming the path.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brimvale {
+
+// An open file with byte-addressed access. Owned by exactly one object; closed on destruction.
+class RandomAccessFile {
+ public:
+  virtual ~RandomAccessFile() = default;
+
+  // Reads up to n bytes at offset into buf. Returns the number of bytes read: fewer than n only at
+  // the end of the file. Raises on an I/O error.
+  virtual size_t ReadAt(uint64_t offset, size_t n, char* buf) = 0;
+
+  // Writes n bytes at offset, extending the file as needed. Raises on failure.
+  virtual void WriteAt(uint64_t offset, const char* data, size_t n) = 0;
+
+  // Current length in bytes. Raises on failure.
+  virtual uint64_t Size() = 0;
+};
+
+// A text file read line by line (the terminal map). Lines end at LF; a CR before it is dropped.
+class TextReader {
+ public:
+  virtual ~TextReader() = default;
+  virtual bool AtEndOfStream() = 0;
+  virtual std::string ReadLine() = 0;
+};
+
+struct FileAttributes {
+  bool directory = false;
+  bool hidden = false;   // a name starting with "." on POSIX file systems
+  bool system = false;
+  bool read_only = false;
+};
+
+enum class OpenMode {
+  kReadWrite,  // binary, read and write, shared, created empty when missing
+  kExisting,   // binary, read and write, shared; raises when the file does not exist
+  kOutput,     // text output: created, or emptied when it exists
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The temporary directory ending in the path separator, or "" when there is none.
+  virtual std::string TempPath() = 0;
+
+  // The form of a path with every component as a directory listing names it (identity on file
+  // systems without short names).
+  virtual std::string LongPathForm(const std::string& path) = 0;
+
+  // Attributes of an existing file or directory; nothing when the path names nothing reachable.
+  virtual std::optional<FileAttributes> Stat(const std::string& path) = 0;
+
+  // Names of the entries of a directory (files, directories, hidden and system entries).
+  virtual std::vector<std::string> ListDirectory(const std::string& path) = 0;
+
+  // Private-profile reading: the value of key in [section] of the ini file, section and key names
+  // compared without regard to case, at most 99 characters, "" when missing.
+  virtual std::string ReadIniString(const std::string& file, const std::string& section,
+                                    const std::string& key) = 0;
+
+  // This computer's network name.
+  virtual std::string ComputerName() = 0;
+
+  // IPv4 address of a dotted-decimal text or a host name: the four address bytes in network order
+  // read as a little-endian integer (first octet least significant); -1 when neither works.
+  virtual int32_t HostAddress(const std::string& name) = 0;
+
+  // The index-th (1-based) environment string "NAME=value" in the process's own order; "" past the
+  // last one. And one variable by name ("" when unset).
+  virtual std::string EnvironmentString(int32_t index) = 0;
+  virtual std::string Environment(const std::string& name) = 0;
+
+  // Opens a file; raises (source "Open") when it cannot be opened.
+  virtual std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) = 0;
+
+  // Opens a text file for reading; nullptr when it cannot be opened.
+  virtual std::unique_ptr<TextReader> OpenText(const std::string& path) = 0;
+
+  // Copies a file, replacing the target. Raises (source "FileCopy") on failure.
+  virtual void CopyFile(const std::string& from, const std::string& to) = 0;
+
+  // Volume query of a share root "\\server\share\": the volume name when the root answers,
+  // nothing when it does not.
+  virtual std::optional<std::string> VolumeName(const std::string& root) = 0;
+
+  // A modal critical message with an OK button. Where it appears is the program's choice: the
+  // window shows a dialog, the headless mode writes to stderr, tests record it.
+  virtual void CriticalMessage(const std::string& text, const std::string& title) = 0;
+};
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_PLATFORM_PLATFORM_H_

@@ -1,0 +1,33 @@
+#ifndef BRIMVALE_PLATFORM_SHARE_PATH_H_
+#define BRIMVALE_PLATFORM_SHARE_PATH_H_
+
+// Share paths "\\server\share\rest" and their mapping onto a local directory tree.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brimvale {
+
+struct SharePath {
+  std::string server;
+  std::string share;
+  std::vector<std::string> rest;  // components below the share; empty for the share root
+};
+
+// True for a path that starts with two backslashes.
+bool IsSharePath(std::string_view path);
+
+// Splits a share path into its parts. Nothing when the server or the share name is empty, or when
+// any component is "." or "..", or holds a NUL byte or a '/' (which would escape the mapping).
+// Empty components between backslashes ("a\\b") are skipped; a trailing backslash names the
+// directory itself.
+std::optional<SharePath> ParseSharePath(std::string_view path);
+
+// "\\server\share\rest" -> root + "/server/share/rest"; nothing when ParseSharePath refuses it.
+std::optional<std::string> MapSharePath(std::string_view root, std::string_view path);
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_PLATFORM_SHARE_PATH_H_
