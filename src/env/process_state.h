@@ -22,6 +22,9 @@ class cLinks;
 class cOpenFiles;
 class cLogicalFiles;
 
+// The application's title, used by the critical messages the data layer shows.
+inline constexpr const char* kApplicationTitle = "Brimvale";
+
 inline constexpr const char* kDefaultCodeAlphabet = " ,/.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 struct ProcessState {
