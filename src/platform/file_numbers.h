@@ -54,6 +54,19 @@ class FileNumberTable {
   uint64_t next_serial_ = 1;
 };
 
+// Closes a file number of a table on every way out of a scope.
+class ScopedFileNumber {
+ public:
+  ScopedFileNumber(FileNumberTable& table, int32_t number) : table_(table), number_(number) {}
+  ~ScopedFileNumber() { table_.Close(number_); }
+  ScopedFileNumber(const ScopedFileNumber&) = delete;
+  ScopedFileNumber& operator=(const ScopedFileNumber&) = delete;
+
+ private:
+  FileNumberTable& table_;
+  int32_t number_;
+};
+
 }  // namespace brimvale
 
 #endif  // BRIMVALE_PLATFORM_FILE_NUMBERS_H_

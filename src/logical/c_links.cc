@@ -1,0 +1,72 @@
+#include "logical/c_links.h"
+
+#include <algorithm>
+
+#include "codec/text_helpers.h"
+#include "env/c_system.h"
+#include "env/process_state.h"
+#include "platform/error.h"
+
+namespace brimvale {
+
+namespace {
+
+constexpr size_t kLinksRecordLength = 160;
+// 1-based field positions inside a links record; each field is 79 bytes.
+constexpr size_t kLinkFileStart = 2;
+constexpr size_t kResolutionFileStart = 82;
+constexpr size_t kFieldWidth = 79;
+
+// The part of a field that lies inside the record, trimmed; absent parts are simply missing.
+std::string CutField(std::string_view record, size_t start) {
+  if (record.size() < start) return std::string();
+  return Trun(record.substr(start - 1, kFieldWidth), 1);
+}
+
+}  // namespace
+
+std::shared_ptr<cLink> cLinks::Add(const std::string& LinkFile, const std::string& ResolutionFile,
+                                   const std::string& sKey) {
+  auto link = std::make_shared<cLink>();
+  link->LinkFile = LinkFile;
+  link->ResolutionFile = ResolutionFile;
+  return col_.Add(std::move(link), sKey);
+}
+
+std::shared_ptr<cLinks> cLinks::Load() {
+  auto links = std::make_shared<cLinks>();
+  const std::string path = "\\\\" + CurrentSystem().mUNCDrive + "\\KELDLNK\\LINKSFILE";
+
+  ProcessState& state = Process();
+  const int32_t number = state.files.FreeFile();
+  state.files.Open(CurrentPlatform(), number, path, OpenMode::kReadWrite);
+  ScopedFileNumber guard(state.files, number);
+
+  RandomAccessFile& file = state.files.File(number);
+  const uint64_t length = file.Size();
+  // The whole file is read in one piece; a links file beyond the 32-bit range is not one.
+  Checked32(static_cast<int64_t>(length));
+  std::string buffer(static_cast<size_t>(length), ' ');
+  size_t got = length == 0 ? 0 : file.ReadAt(0, buffer.size(), buffer.data());
+  buffer.resize(got);
+
+  for (size_t start = 0; start < buffer.size(); start += kLinksRecordLength) {
+    std::string_view record =
+        std::string_view(buffer).substr(start, std::min(kLinksRecordLength, buffer.size() - start));
+    std::string link_file = CutField(record, kLinkFileStart);
+    if (link_file.empty()) continue;
+    std::string resolution_file = CutField(record, kResolutionFileStart);
+    // A name already present keeps its first link; the record is still listed.
+    try {
+      links->Add(link_file, resolution_file, link_file);
+    } catch (const BBError&) {
+    }
+    try {
+      AppendLine(ListId::kList2, "    " + link_file + "\t" + resolution_file);
+    } catch (const BBError&) {
+    }
+  }
+  return links;
+}
+
+}  // namespace brimvale

@@ -1,0 +1,139 @@
+#include "logical/logical_open.h"
+
+#include <algorithm>
+
+#include "codec/field_codec.h"
+#include "codec/text_helpers.h"
+#include "env/c_system.h"
+#include "env/process_state.h"
+#include "logical/c_links.h"
+#include "logical/c_logical_files.h"
+#include "physical/global_connectivity.h"
+#include "platform/error.h"
+
+namespace brimvale {
+
+namespace {
+
+// A directory file is a plain sequence of 32-byte entries:
+//   1-10  logical name (trimmed of trailing NUL, tab, LF, CR, blank before comparing)
+//   7-8   "C" Flags (inside the name field, read both ways)
+//   11-13 "D" Position: first 512-byte block in the data file
+//   14-15 "C" RecordLength
+//   16    FileType character
+//   17-20 "L" LastRecord
+//   21-32 not interpreted
+constexpr size_t kEntryLength = 32;
+constexpr size_t kEntriesPerRead = 128;
+
+cLogicalFiles& LogicalFileTable() {
+  auto& table = Process().logical_files;
+  if (!table) RaiseStandard(kErrObjectNotSet);
+  return *table;
+}
+
+std::string LinkKey(const std::string& FileName) {
+  if (FileName.empty()) return std::string();
+  if (FileName[0] == ':') return FileName;
+  return ":" + CurrentSystem().mDirectory + ":" + FileName;
+}
+
+std::string BareName(const std::string& FileName) {
+  size_t colon = FileName.rfind(':');
+  return colon == std::string::npos ? FileName : FileName.substr(colon + 1);
+}
+
+// Reads the directory file entry by entry and returns the first whose trimmed name equals name.
+// A directory file that is missing is created empty by the open, as the host's runtime does.
+std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
+                                        const std::string& name) {
+  ProcessState& state = Process();
+  const int32_t number = state.files.FreeFile();
+  state.files.Open(CurrentPlatform(), number, directory_path, OpenMode::kReadWrite);
+  ScopedFileNumber guard(state.files, number);
+  RandomAccessFile& file = state.files.File(number);
+
+  std::string chunk(kEntryLength * kEntriesPerRead, '\0');
+  uint64_t offset = 0;
+  for (;;) {
+    size_t got = file.ReadAt(offset, chunk.size(), chunk.data());
+    if (got == 0) return nullptr;
+    offset += got;
+    // A final partial entry reads as if padded with zero bytes.
+    size_t whole = (got + kEntryLength - 1) / kEntryLength * kEntryLength;
+    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got),
+              chunk.begin() + static_cast<std::ptrdiff_t>(whole), '\0');
+    for (size_t at = 0; at < whole; at += kEntryLength) {
+      std::string_view entry(chunk.data() + at, kEntryLength);
+      if (Trun(entry.substr(0, 10), 1) != name) continue;
+      auto found = std::make_shared<cLogicalFile>();
+      found->FileType = std::string(1, entry[15]);
+      found->Flags = Unpack("C", entry, 7);
+      found->LastRecord = Unpack("L", entry, 17);
+      found->Position = Unpack("D", entry, 11);
+      found->RecordLength = Unpack("C", entry, 14);
+      return found;
+    }
+    if (got < chunk.size()) return nullptr;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName) {
+  if (auto open = LogicalFileTable().Find(FileName)) return open;
+
+  const std::string key = LinkKey(FileName);
+
+  // From here on a failing step is skipped and the next one runs.
+  std::shared_ptr<cLink> link;
+  try {
+    if (Process().links) link = Process().links->Find(key);
+  } catch (const BBError&) {
+  }
+  if (!link) return nullptr;
+
+  std::string directory_path;
+  std::string data_path;
+  try {
+    std::string resolution = link->ResolutionFile;
+    std::replace(resolution.begin(), resolution.end(), ':', '\\');
+    directory_path = "\\\\" + CurrentSystem().mUNCDrive + "\\KELDLNK\\" + resolution;
+    data_path = directory_path.substr(0, directory_path.size() - 2) + "DB";
+  } catch (const BBError&) {
+  }
+
+  std::shared_ptr<cLogicalFile> entry;
+  try {
+    entry = FindEntry(directory_path, BareName(FileName));
+  } catch (const BBError&) {
+  }
+
+  // The data file is opened whether or not an entry matched.
+  std::shared_ptr<cOpenFile> data_file;
+  try {
+    data_file = iOpenFile(data_path);
+  } catch (const BBError&) {
+  }
+
+  if (!entry) return nullptr;
+  try {
+    return LogicalFileTable().Add(FileName, entry->FileType, data_file, entry->Position,
+                                  entry->Flags, entry->RecordLength, entry->LastRecord, FileName);
+  } catch (const BBError&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<cLogicalFile> PhysLogicalOpen(std::string& FileName, const std::string& FileType,
+                                              int32_t RecordLength, int32_t& LastRecord) {
+  std::shared_ptr<cOpenFile> file = iOpenFile(FileName);
+  if (!file) return nullptr;
+  if (LastRecord == 0) {
+    if (RecordLength == 0) RaiseStandard(kErrDivisionByZero);
+    LastRecord = Checked32(iFileLength(file) / RecordLength - 1);
+  }
+  return LogicalFileTable().Add(FileName, FileType, file, 0, 0, RecordLength, LastRecord, "");
+}
+
+}  // namespace brimvale

@@ -1,0 +1,180 @@
+#include "logical/logical_open.h"
+
+#include <gtest/gtest.h>
+
+#include "logical/c_links.h"
+#include "logical/c_logical_files.h"
+#include "physical/c_open_files.h"
+#include "support/share_fixture.h"
+
+namespace brimvale {
+namespace {
+
+using hostbuilder::LogicalFileSpec;
+
+// Counts the calls that reach the file system.
+class CountingPlatform : public testing::TestPlatform {
+ public:
+  int opens = 0;
+  int stats = 0;
+  std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
+    ++opens;
+    return TestPlatform::Open(path, mode);
+  }
+  std::optional<FileAttributes> Stat(const std::string& path) override {
+    ++stats;
+    return TestPlatform::Stat(path);
+  }
+};
+
+class LogicalOpenTest : public testing::ShareTest {
+ protected:
+  void SetUp() override {
+    ShareTest::SetUp();
+    Process().platform = &counting_;
+    UseSystem();
+    host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"}, {":D1:GHOST", "D1:NOFILE12"}});
+    auto& data = host().DataFile("D1:FILE12");
+    data.AddLogical({"LINEL", 'L', 2, 100, 9, 0});
+    data.AddLogical({"COMODI", 'I', 5, 512, 3, 0});
+    data.AddLogical({"FLAGGED", 'L', 9, 10, 1, 1});
+    data.Place(2 * 512, std::string("\xFF\xFE\xFF\xFF\xFF\xFF\x00\x00\x00\x07\x00\x00\x00\x05", 14));
+    data.Place(10 * 512 - 1, std::string(1, '\0'));
+    data.Write();
+    Process().links = cLinks::Load();
+    Process().open_files = std::make_shared<cOpenFiles>();
+    Process().logical_files = std::make_shared<cLogicalFiles>();
+  }
+
+  CountingPlatform counting_;
+};
+
+TEST_F(LogicalOpenTest, BareNameFindsTheEntryAndTheDataFile) {
+  auto file = LogicalOpen("LINEL");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->FileName, "LINEL");
+  EXPECT_EQ(file->FileType, "L");
+  EXPECT_EQ(file->Position, 2);
+  EXPECT_EQ(file->RecordLength, 100);
+  EXPECT_EQ(file->LastRecord, 9);
+  EXPECT_EQ(file->Flags, 0);
+  ASSERT_NE(file->OpenFile, nullptr);
+  EXPECT_EQ(file->OpenFile->Path, "\\\\host1\\KELDLNK\\D1\\FILEDB");
+  EXPECT_EQ(Process().logical_files->Item("linel"), file);
+  EXPECT_FALSE(Process().files.IsOpen(2)) << "the directory file is closed again";
+}
+
+TEST_F(LogicalOpenTest, LinkKeyFormIsASecondIndependentEntry) {
+  auto bare = LogicalOpen("LINEL");
+  auto keyed = LogicalOpen(":D1:LINEL");
+  ASSERT_NE(keyed, nullptr);
+  EXPECT_NE(bare, keyed);
+  EXPECT_EQ(keyed->FileName, ":D1:LINEL");
+  EXPECT_EQ(Process().logical_files->Count(), 2);
+  EXPECT_EQ(bare->OpenFile->vbFileNumber, keyed->OpenFile->vbFileNumber);
+}
+
+TEST_F(LogicalOpenTest, RepeatedOpensDoNoIo) {
+  auto first = LogicalOpen("LINEL");
+  const int opens = counting_.opens;
+  const int stats = counting_.stats;
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(LogicalOpen(i % 2 ? "LINEL" : "linel"), first);
+  EXPECT_EQ(counting_.opens, opens);
+  EXPECT_EQ(counting_.stats, stats);
+}
+
+TEST_F(LogicalOpenTest, FlagsInsideTheNameFieldBreakTheMatch) {
+  EXPECT_EQ(LogicalOpen("FLAGGED"), nullptr);
+}
+
+TEST_F(LogicalOpenTest, NoMatchingEntryLeavesTheDataFileOpen) {
+  host().WriteLinksFile({{":D1:MISSING", "D1:FILE12"}});
+  Process().links = cLinks::Load();
+  EXPECT_EQ(LogicalOpen("MISSING"), nullptr);
+  EXPECT_EQ(Process().logical_files->Count(), 0);
+  EXPECT_NE(Process().open_files->Find("\\\\host1\\KELDLNK\\D1\\FILEDB"), nullptr);
+}
+
+TEST_F(LogicalOpenTest, MissingThingsGiveNoObject) {
+  EXPECT_EQ(LogicalOpen("NOLINK"), nullptr);
+  EXPECT_EQ(LogicalOpen(""), nullptr);
+  // The link names a directory file that does not exist: it is created empty, nothing matches.
+  EXPECT_EQ(LogicalOpen("GHOST"), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(share_root_ / "host1" / "KELDLNK" / "D1" / "NOFILE12"));
+}
+
+TEST_F(LogicalOpenTest, LinkKeyNeedsTheSystemValues) {
+  Process().system.reset();
+  EXPECT_EQ(ErrorNumber([] { LogicalOpen("LINEL"); }), kErrObjectNotSet);
+  Process().logical_files.reset();
+  EXPECT_EQ(ErrorNumber([] { LogicalOpen("LINEL"); }), kErrObjectNotSet);
+}
+
+TEST_F(LogicalOpenTest, ResolutionClimbingOutOfTheShareFindsNothing) {
+  std::filesystem::create_directories(base_ / "outside");
+  host().WriteLinksFile({{":D1:EVIL", "..:..:..:outside:FILE12"}, {":D1:ABS", ":tmp:FILE12"}});
+  Process().links = cLinks::Load();
+  EXPECT_EQ(LogicalOpen("EVIL"), nullptr);
+  EXPECT_EQ(LogicalOpen("ABS"), nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(base_ / "outside"));
+}
+
+TEST_F(LogicalOpenTest, HeaderCountsOfDirectFilesOnly) {
+  auto direct = LogicalOpen("LINEL");
+  EXPECT_EQ(direct->HighUsedRecord(), 7);
+  bool orb = true;
+  EXPECT_EQ(direct->ActiveCount(orb), 5);
+  EXPECT_FALSE(orb);
+  auto index = LogicalOpen("COMODI");
+  orb = true;
+  EXPECT_EQ(index->ActiveCount(orb), 0);
+  EXPECT_TRUE(orb) << "an index file is not read";
+  direct->Position = 4194304;  // * 512 does not fit in 32 bits
+  EXPECT_EQ(ErrorNumber([&] { direct->ActiveCount(); }), kErrOverflow);
+}
+
+TEST_F(LogicalOpenTest, PhysLogicalOpenComputesLastRecord) {
+  host().WriteFile("KELDLNK", "D1\\PHYS", std::string(5120, 'x'));
+  std::string name = "PHYS";
+  int32_t last = 0;
+  auto file = PhysLogicalOpen(name, "L", 512, last);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(name, "\\\\host1\\KELDLNK\\D1\\PHYS");
+  EXPECT_EQ(last, 9);
+  EXPECT_EQ(file->LastRecord, 9);
+  EXPECT_EQ(file->Position, 0);
+  int32_t kept = 4;
+  std::string again = "PHYS";
+  auto second = PhysLogicalOpen(again, "L", 512, kept);
+  EXPECT_EQ(kept, 4);
+  EXPECT_NE(second, file) << "every call adds an entry without a key";
+  EXPECT_EQ(Process().logical_files->Count(), 2);
+
+  std::string missing = "NOPE";
+  int32_t zero = 0;
+  EXPECT_EQ(PhysLogicalOpen(missing, "L", 512, zero), nullptr);
+  std::string phys = "PHYS";
+  EXPECT_EQ(ErrorNumber([&] { PhysLogicalOpen(phys, "L", 0, zero); }), kErrDivisionByZero);
+}
+
+TEST_F(LogicalOpenTest, HostileDirectoryEntriesNeverCrash) {
+  auto& data = host().DataFile("D1:HOSTILE12");
+  std::string entry = hostbuilder::DirectoryEntry({"BIG", 'L', 0xFFFFFF, 0xFFFF, -1, 0});
+  data.AddRawEntry(entry).AddRawEntry(std::string(17, 'Z'));  // a partial trailing entry
+  data.Write();
+  host().WriteLinksFile({{":D1:BIG", "D1:HOSTILE12"}, {":D1:ZZZZZZZZZZ", "D1:HOSTILE12"}});
+  Process().links = cLinks::Load();
+  auto big = LogicalOpen("BIG");
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->Position, 0xFFFFFF);
+  EXPECT_EQ(big->LastRecord, -1);
+  EXPECT_EQ(ErrorNumber([&] { big->ActiveCount(); }), kErrOverflow);
+  // The partial trailing entry reads as if padded with zero bytes.
+  auto partial = LogicalOpen("ZZZZZZZZZZ");
+  ASSERT_NE(partial, nullptr);
+  EXPECT_EQ(partial->FileType, "Z");
+  EXPECT_EQ(partial->LastRecord, 0x5A000000);
+}
+
+}  // namespace
+}  // namespace brimvale
