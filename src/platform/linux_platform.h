@@ -1,13 +1,70 @@
 #ifndef BRIMVALE_PLATFORM_LINUX_PLATFORM_H_
 #define BRIMVALE_PLATFORM_LINUX_PLATFORM_H_
 
+// The platform of this build. Local paths go to the local file system; share paths go to a
+// ShareBackend, by default the local mapping below a share root (see local_share_backend.h:
+// BRIMVALE_SHARE_ROOT, or a root set by the program).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/local_share_backend.h"
 #include "platform/platform.h"
+#include "platform/share_backend.h"
 
 namespace brimvale {
 
-// The platform of this build: local files, with share paths mapped below the directory named by
-// BRIMVALE_SHARE_ROOT. Lives for the whole process.
+// Receives critical messages (text, title).
+using CriticalMessageHook = std::function<void(const std::string&, const std::string&)>;
+
+class LinuxPlatform : public Platform {
+ public:
+  LinuxPlatform();
+
+  // Share root of the local mapping; wins over BRIMVALE_SHARE_ROOT. Nothing goes back to the
+  // variable. Has no effect once another backend was set.
+  void SetShareRoot(std::optional<std::string> root);
+  // Replaces the share backend (a direct SMB client, a fault-injecting wrapper).
+  void SetShareBackend(std::unique_ptr<ShareBackend> backend);
+  // Where critical messages go; an empty hook restores the default, a line on stderr.
+  void SetCriticalMessageHook(CriticalMessageHook hook);
+
+  // TEMP, else TMPDIR, else /tmp; always ending in '/'.
+  std::string TempPath() override;
+  // Identity: this file system has no short names.
+  std::string LongPathForm(const std::string& path) override;
+  // Hidden: a name beginning with '.'. Directories are reported (with directory set).
+  std::optional<FileAttributes> Stat(const std::string& path) override;
+  std::vector<std::string> ListDirectory(const std::string& path) override;
+  std::string ReadIniString(const std::string& file, const std::string& section,
+                            const std::string& key) override;
+  std::string ComputerName() override;
+  int32_t HostAddress(const std::string& name) override;
+  std::string EnvironmentString(int32_t index) override;
+  std::string Environment(const std::string& name) override;
+  std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override;
+  std::unique_ptr<TextReader> OpenText(const std::string& path) override;
+  // Local to local and local to share replace the target only once the copy is complete.
+  void CopyFile(const std::string& from, const std::string& to) override;
+  std::optional<std::string> VolumeName(const std::string& root) override;
+  void CriticalMessage(const std::string& text, const std::string& title) override;
+
+ private:
+  LocalShareBackend* local_backend_;  // owned by backend_ while it is the backend; else null
+  std::unique_ptr<ShareBackend> backend_;
+  CriticalMessageHook hook_;
+};
+
+// The platform of the process. Lives for the whole process.
 Platform& DefaultPlatform();
+LinuxPlatform& DefaultLinuxPlatform();
+
+// Short-hands for the default platform: the share root a program option names, and where its
+// critical messages go (the window shows a dialog, tests record them).
+void SetShareRoot(std::optional<std::string> root);
+void SetCriticalMessageHook(CriticalMessageHook hook);
 
 }  // namespace brimvale
 

@@ -41,10 +41,12 @@ std::optional<SharePath> ParseSharePath(std::string_view path) {
 }
 
 std::optional<std::string> MapSharePath(std::string_view root, std::string_view path) {
+  // Without a root the mapping would land at the top of the local file system.
+  if (root.empty()) return std::nullopt;
   auto parsed = ParseSharePath(path);
   if (!parsed) return std::nullopt;
   std::string mapped(root);
-  while (mapped.size() > 1 && mapped.back() == '/') mapped.pop_back();
+  while (!mapped.empty() && mapped.back() == '/') mapped.pop_back();
   mapped += '/' + parsed->server + '/' + parsed->share;
   for (const std::string& part : parsed->rest) mapped += '/' + part;
   return mapped;

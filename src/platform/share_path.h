@@ -25,7 +25,8 @@ bool IsSharePath(std::string_view path);
 // directory itself.
 std::optional<SharePath> ParseSharePath(std::string_view path);
 
-// "\\server\share\rest" -> root + "/server/share/rest"; nothing when ParseSharePath refuses it.
+// "\\server\share\rest" -> root + "/server/share/rest"; nothing when ParseSharePath refuses it or
+// root is empty.
 std::optional<std::string> MapSharePath(std::string_view root, std::string_view path);
 
 }  // namespace brimvale

@@ -1,0 +1,133 @@
+#include "physical/global_connectivity.h"
+
+#include <algorithm>
+
+#include "env/c_system.h"
+#include "env/process_state.h"
+#include "physical/c_open_files.h"
+#include "platform/error.h"
+
+namespace brimvale {
+
+namespace {
+
+constexpr int32_t kBlockSize = 512;
+constexpr int32_t kErrBadFileNumber = 52;
+
+// The file behind a descriptor. A descriptor keeps the serial of the open it came from, so one
+// whose file was closed is refused even when its number now belongs to another file.
+RandomAccessFile& FileOf(const cOpenFile& open_file, const char* source) {
+  const FileNumberTable& files = Process().files;
+  if (open_file.serial == 0 || !files.IsOpen(open_file.vbFileNumber) ||
+      files.Serial(open_file.vbFileNumber) != open_file.serial) {
+    Raise(kErrBadFileNumber, source,
+          StandardDescription(kErrBadFileNumber) + ": " + open_file.Path + " is not open");
+  }
+  return files.File(open_file.vbFileNumber, open_file.serial);
+}
+
+// Checks the read arguments and returns the file; the caller's buffer is not touched on failure.
+RandomAccessFile& ReadTarget(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
+                             int32_t Position, bool& Orb) {
+  Orb = false;
+  if (!OpenFile) RaiseStandard(kErrObjectNotSet);
+  if (BytesToRead < 0) RaiseStandard(kErrInvalidCall);
+  // A negative position reads at 1-based position Position + 1, which does not exist.
+  if (Position < 0) RaiseStandard(kErrBadRecordNumber);
+  return FileOf(*OpenFile, "iReadFile");
+}
+
+bool IsOpenable(const std::optional<FileAttributes>& attributes) {
+  return attributes && !attributes->directory && !attributes->hidden && !attributes->system;
+}
+
+int32_t BlockOffset(int32_t BlockNumber) {
+  // A negative block lies before the file; as a write position it would mean "the stored
+  // position" and land on some other block.
+  if (BlockNumber < 0) RaiseStandard(kErrBadRecordNumber);
+  return CheckedMul32(BlockNumber, kBlockSize);
+}
+
+}  // namespace
+
+std::shared_ptr<cOpenFile> iOpenFile(std::string& FileName) {
+  if (FileName.find('\\') == std::string::npos) {
+    const cSystem& system = CurrentSystem();
+    FileName = "\\\\" + system.mUNCDrive + "\\KELDLNK\\" + system.mDirectory + "\\" + FileName;
+  }
+  ProcessState& process = Process();
+  const std::shared_ptr<cOpenFiles> table = process.open_files;
+  if (!table) RaiseStandard(kErrObjectNotSet);
+
+  if (auto found = table->Find(FileName)) return found;
+  try {
+    if (!IsOpenable(process.platform->Stat(FileName))) return nullptr;
+    int32_t number = process.files.FreeFile();
+    // kExisting: a file removed since the test above is not created again.
+    uint64_t serial = process.files.Open(*process.platform, number, FileName, OpenMode::kExisting);
+    try {
+      table->Add(number, FileName, 0, FileName, serial);
+    } catch (const BBError&) {
+      process.files.Close(number);
+      return nullptr;
+    }
+    return std::make_shared<cOpenFile>(number, FileName, 0, serial);
+  } catch (const BBError&) {
+    // A file that cannot be opened gives no descriptor; the open failure is not reported.
+    return nullptr;
+  }
+}
+
+std::string iReadFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
+                      int32_t Position, bool& Orb) {
+  RandomAccessFile& file = ReadTarget(OpenFile, BytesToRead, Position, Orb);
+  std::string buffer(static_cast<size_t>(BytesToRead), ' ');
+  file.ReadAt(static_cast<uint64_t>(Position), buffer.size(), buffer.data());
+  return buffer;
+}
+
+void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
+                   int32_t Position, bool& Orb, char* dest) {
+  RandomAccessFile& file = ReadTarget(OpenFile, BytesToRead, Position, Orb);
+  size_t count = static_cast<size_t>(BytesToRead);
+  size_t got = file.ReadAt(static_cast<uint64_t>(Position), count, dest);
+  std::fill(dest + got, dest + count, ' ');
+}
+
+void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& Data,
+                int32_t Position, bool& Orb) {
+  Orb = false;
+  if (!OpenFile) Raise(-10, "iwriteFile", "OpenFile parameter is undefined");
+  RandomAccessFile& file = FileOf(*OpenFile, "iwriteFile");
+  if (Position >= 0) OpenFile->Position = Position;
+  file.WriteAt(static_cast<uint64_t>(OpenFile->Position), Data.data(), Data.size());
+}
+
+std::string iBlockReadFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BlockNumber,
+                           bool& Orb) {
+  return iReadFile(OpenFile, kBlockSize, BlockOffset(BlockNumber), Orb);
+}
+
+void iBlockWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BlockNumber,
+                     const std::string& Record, bool& Orb) {
+  iWriteFile(OpenFile, Record, BlockOffset(BlockNumber), Orb);
+}
+
+void iCloseFile(const std::string& FileName) {
+  ProcessState& process = Process();
+  const std::shared_ptr<cOpenFiles> table = process.open_files;
+  if (!table) return;
+  std::shared_ptr<cOpenFile> entry = table->Find(FileName);
+  if (!entry) return;
+  if (entry->serial == 0 || process.files.Serial(entry->vbFileNumber) == entry->serial) {
+    process.files.Close(entry->vbFileNumber);
+  }
+  table->Remove(entry->Path);
+}
+
+int64_t iFileLength(const std::shared_ptr<cOpenFile>& OpenFile) {
+  if (!OpenFile) RaiseStandard(kErrObjectNotSet);
+  return static_cast<int64_t>(FileOf(*OpenFile, "iFileLength").Size());
+}
+
+}  // namespace brimvale

@@ -1,0 +1,57 @@
+#include "platform/ini_reader.h"
+
+namespace brimvale {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const char* blanks = " \t\r";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string IniValue(std::string_view text, std::string_view section, std::string_view key) {
+  std::string_view wanted_section = Trim(section);
+  std::string_view wanted_key = Trim(key);
+  bool in_section = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      size_t close = line.find(']');
+      in_section = close != std::string_view::npos &&
+                   SameName(Trim(line.substr(1, close - 1)), wanted_section);
+      continue;
+    }
+    if (!in_section) continue;
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (!SameName(Trim(line.substr(0, equals)), wanted_key)) continue;
+    std::string_view value = Trim(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    value = value.substr(0, value.find('\0'));
+    return std::string(value.substr(0, kIniValueLimit));
+  }
+  return std::string();
+}
+
+}  // namespace brimvale

@@ -1,0 +1,43 @@
+#ifndef BRIMVALE_PLATFORM_LOCAL_SHARE_BACKEND_H_
+#define BRIMVALE_PLATFORM_LOCAL_SHARE_BACKEND_H_
+
+// Share paths mapped onto a local directory tree: "\\server\share\rest" is
+// ROOT/server/share/rest, each backslash turned into '/'. The root is the one set with
+// SetRoot(); without one, the environment variable BRIMVALE_SHARE_ROOT, read at each call so that
+// a test or a wrapper script can change it. With neither, no share path is reachable.
+
+#include <optional>
+#include <string>
+
+#include "platform/share_backend.h"
+
+namespace brimvale {
+
+inline constexpr const char* kShareRootVariable = "BRIMVALE_SHARE_ROOT";
+
+class LocalShareBackend : public ShareBackend {
+ public:
+  // An explicit root wins over the environment variable; nothing (or "") goes back to the
+  // variable.
+  void SetRoot(std::optional<std::string> root) { root_ = std::move(root); }
+
+  // The root in force: the explicit one, else the variable's value; "" when there is none.
+  std::string Root() const;
+
+  // The local path of a share path; nothing when there is no root or the path is refused.
+  std::optional<std::string> Map(const std::string& unc) const;
+
+  std::optional<FileAttributes> Stat(const std::string& unc) override;
+  std::unique_ptr<RandomAccessFile> Open(const std::string& unc, OpenMode mode) override;
+  std::unique_ptr<TextReader> OpenText(const std::string& unc) override;
+  std::vector<std::string> List(const std::string& unc) override;
+  std::optional<std::string> VolumeName(const std::string& unc_root) override;
+  void CopyFromLocal(const std::string& local, const std::string& unc) override;
+
+ private:
+  std::optional<std::string> root_;
+};
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_PLATFORM_LOCAL_SHARE_BACKEND_H_

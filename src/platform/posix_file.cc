@@ -1,0 +1,269 @@
+#include "platform/posix_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include "platform/error.h"
+
+namespace brimvale {
+
+int32_t ErrnoToNumber(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kErrFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return kErrPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrDiskFull;
+    case EIO:
+      return kErrDeviceIo;
+    default:
+      return kErrPathFileAccess;
+  }
+}
+
+void RaiseErrno(int error, const std::string& source, const std::string& shown) {
+  int32_t number = ErrnoToNumber(error);
+  Raise(number, source, StandardDescription(number) + ": " + shown);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int UniqueFd::Release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void UniqueFd::Reset() {
+  if (fd_ >= 0) ::close(fd_);  // nothing useful can be done about a failing close
+  fd_ = -1;
+}
+
+namespace {
+
+constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+
+class PosixFile : public RandomAccessFile {
+ public:
+  PosixFile(UniqueFd fd, bool writable, std::string shown)
+      : fd_(std::move(fd)), writable_(writable), shown_(std::move(shown)) {}
+
+  size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
+    size_t done = 0;
+    while (done < n) {
+      if (offset + done > kMaxOffset) RaiseErrno(EINVAL, "Read", shown_);
+      ssize_t got = ::pread(fd_.get(), buf + done, n - done, static_cast<off_t>(offset + done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, "Read", shown_);
+      }
+      if (got == 0) break;  // end of file
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+
+  void WriteAt(uint64_t offset, const char* data, size_t n) override {
+    if (!writable_) RaiseErrno(EACCES, "Write", shown_);
+    size_t done = 0;
+    while (done < n) {
+      if (offset + done > kMaxOffset) RaiseErrno(EFBIG, "Write", shown_);
+      ssize_t put = ::pwrite(fd_.get(), data + done, n - done, static_cast<off_t>(offset + done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, "Write", shown_);
+      }
+      if (put == 0) RaiseErrno(EIO, "Write", shown_);
+      done += static_cast<size_t>(put);
+    }
+  }
+
+  uint64_t Size() override {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) RaiseErrno(errno, "FileLength", shown_);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+ private:
+  UniqueFd fd_;
+  bool writable_;
+  std::string shown_;
+};
+
+class PosixTextReader : public TextReader {
+ public:
+  explicit PosixTextReader(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  bool AtEndOfStream() override {
+    Fill();
+    return pos_ >= buffer_.size();
+  }
+
+  std::string ReadLine() override {
+    std::string line;
+    while (true) {
+      Fill();
+      if (pos_ >= buffer_.size()) break;
+      size_t nl = buffer_.find('\n', pos_);
+      if (nl == std::string::npos) {
+        line.append(buffer_, pos_, std::string::npos);
+        pos_ = buffer_.size();
+        continue;
+      }
+      line.append(buffer_, pos_, nl - pos_);
+      pos_ = nl + 1;
+      break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+ private:
+  // Refills the buffer when it is used up; a read error counts as the end of the stream.
+  void Fill() {
+    if (pos_ < buffer_.size() || eof_) return;
+    buffer_.resize(65536);
+    ssize_t got;
+    do {
+      got = ::read(fd_.get(), buffer_.data(), buffer_.size());
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      eof_ = true;
+      got = 0;
+    }
+    buffer_.resize(static_cast<size_t>(got));
+    pos_ = 0;
+  }
+
+  UniqueFd fd_;
+  std::string buffer_;
+  size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+UniqueFd OpenFd(const std::string& local, int flags) {
+  int fd;
+  do {
+    fd = ::open(local.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return UniqueFd(fd);
+}
+
+bool IsDirectory(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMode mode,
+                                                const std::string& shown) {
+  int flags = O_RDWR;
+  if (mode == OpenMode::kReadWrite) flags |= O_CREAT;
+  if (mode == OpenMode::kOutput) flags |= O_CREAT | O_TRUNC;
+  bool writable = true;
+  UniqueFd fd = OpenFd(local, flags);
+  if (!fd.valid() && mode != OpenMode::kOutput && (errno == EACCES || errno == EROFS)) {
+    int saved = errno;
+    fd = OpenFd(local, O_RDONLY);
+    writable = false;
+    if (!fd.valid()) errno = (errno == ENOENT) ? saved : errno;
+  }
+  if (!fd.valid()) RaiseErrno(errno, "Open", shown);
+  if (IsDirectory(fd.get())) RaiseErrno(EISDIR, "Open", shown);
+  return std::make_unique<PosixFile>(std::move(fd), writable, shown);
+}
+
+std::unique_ptr<TextReader> OpenLocalText(const std::string& local) {
+  UniqueFd fd = OpenFd(local, O_RDONLY);
+  if (!fd.valid() || IsDirectory(fd.get())) return nullptr;
+  return std::make_unique<PosixTextReader>(std::move(fd));
+}
+
+std::optional<FileAttributes> StatLocal(const std::string& local) {
+  struct stat st {};
+  if (local.empty() || ::stat(local.c_str(), &st) != 0) return std::nullopt;
+  FileAttributes attributes;
+  attributes.directory = S_ISDIR(st.st_mode);
+  attributes.read_only = (st.st_mode & 0222) == 0;
+  std::string::size_type end = local.find_last_not_of('/');
+  if (end != std::string::npos) {
+    std::string::size_type slash = local.rfind('/', end);
+    std::string name = local.substr(slash == std::string::npos ? 0 : slash + 1,
+                                    end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+    attributes.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
+  }
+  return attributes;
+}
+
+std::vector<std::string> ListLocal(const std::string& local) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(local.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return names;
+}
+
+void CopyLocalFile(const std::string& from, const std::string& to, const std::string& shown_from,
+                   const std::string& shown_to) {
+  UniqueFd in = OpenFd(from, O_RDONLY);
+  if (!in.valid()) RaiseErrno(errno, "FileCopy", shown_from);
+  if (IsDirectory(in.get())) RaiseErrno(EISDIR, "FileCopy", shown_from);
+
+  std::string temp = to + ".copy" + std::to_string(::getpid());
+  UniqueFd out = OpenFd(temp, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!out.valid()) RaiseErrno(errno, "FileCopy", shown_to);
+
+  auto fail = [&](int error, const std::string& shown) {
+    out.Reset();
+    ::unlink(temp.c_str());
+    RaiseErrno(error, "FileCopy", shown);
+  };
+  char buffer[65536];
+  while (true) {
+    ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, shown_from);
+    }
+    if (got == 0) break;
+    ssize_t done = 0;
+    while (done < got) {
+      ssize_t put = ::write(out.get(), buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        fail(errno, shown_to);
+      }
+      done += put;
+    }
+  }
+  if (::fsync(out.get()) != 0 && errno != EINVAL) fail(errno, shown_to);
+  if (::close(out.Release()) != 0) fail(errno, shown_to);
+  if (::rename(temp.c_str(), to.c_str()) != 0) fail(errno, shown_to);
+}
+
+}  // namespace brimvale

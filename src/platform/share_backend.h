@@ -1,0 +1,43 @@
+#ifndef BRIMVALE_PLATFORM_SHARE_BACKEND_H_
+#define BRIMVALE_PLATFORM_SHARE_BACKEND_H_
+
+// How the platform reaches share paths "\\server\share\rest". The platform hands every share path
+// to one backend; local paths never come here. A backend treats a path it cannot or will not reach
+// (no mapping, an empty server or share name, a "." or ".." component, a NUL byte) as missing.
+// Errors name the path in its UNC form.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace brimvale {
+
+class ShareBackend {
+ public:
+  virtual ~ShareBackend() = default;
+
+  // Attributes of a file or directory; nothing when it is missing or unreachable.
+  virtual std::optional<FileAttributes> Stat(const std::string& unc) = 0;
+
+  // Opens a file as Platform::Open does; raises (source "Open") 53 for an unreachable path.
+  virtual std::unique_ptr<RandomAccessFile> Open(const std::string& unc, OpenMode mode) = 0;
+
+  // Opens a text file for reading; nullptr when it cannot be opened.
+  virtual std::unique_ptr<TextReader> OpenText(const std::string& unc) = 0;
+
+  // Entry names of a directory; empty when it cannot be listed.
+  virtual std::vector<std::string> List(const std::string& unc) = 0;
+
+  // The share's volume name when its root answers; nothing otherwise.
+  virtual std::optional<std::string> VolumeName(const std::string& unc_root) = 0;
+
+  // Copies a local file onto a share file, replacing it. Raises (source "FileCopy").
+  virtual void CopyFromLocal(const std::string& local, const std::string& unc) = 0;
+};
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_PLATFORM_SHARE_BACKEND_H_

@@ -1,0 +1,318 @@
+#include "platform/linux_platform.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/ini_reader.h"
+#include "platform/share_path.h"
+
+namespace brimvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (readdir(dir) != nullptr) ++count;
+  closedir(dir);
+  return count;
+}
+
+// A fresh platform on a temporary share root given through the environment variable.
+class LinuxPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/brimvale_platform_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    root_ = dir_ / "shares";
+    fs::create_directories(root_ / "host1" / "KELDLNK");
+    const char* old = std::getenv(kShareRootVariable);
+    if (old != nullptr) saved_root_ = old;
+    setenv(kShareRootVariable, root_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_root_) {
+      setenv(kShareRootVariable, saved_root_->c_str(), 1);
+    } else {
+      unsetenv(kShareRootVariable);
+    }
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+  fs::path root_;
+  std::optional<std::string> saved_root_;
+  LinuxPlatform platform_;
+};
+
+TEST(SharePathMapping, MapsAndRefuses) {
+  struct Case {
+    std::string root;
+    std::string path;
+    std::optional<std::string> mapped;
+  };
+  const std::vector<Case> cases = {
+      {"/r", "\\\\host1\\KELDLNK\\D1\\FOO", "/r/host1/KELDLNK/D1/FOO"},
+      {"/r/", "\\\\host1\\KELDLNK\\", "/r/host1/KELDLNK"},
+      {"/", "\\\\h\\s\\f", "/h/s/f"},
+      {"/r", "\\\\h\\s\\a\\\\b", "/r/h/s/a/b"},
+      {"", "\\\\h\\s\\f", std::nullopt},         // no root
+      {"/r", "\\\\\\KELDLNK\\f", std::nullopt},  // empty server
+      {"/r", "\\\\h\\\\f", std::nullopt},        // empty share
+      {"/r", "\\\\h", std::nullopt},             // no share
+      {"/r", "\\\\h\\s\\..\\..\\etc", std::nullopt},
+      {"/r", "\\\\h\\s\\.\\f", std::nullopt},
+      {"/r", "\\\\..\\s\\f", std::nullopt},
+      {"/r", "\\\\h\\s\\a/../../x", std::nullopt},  // '/' inside a component
+      {"/r", std::string("\\\\h\\s\\a\0b", 9), std::nullopt},
+      {"/r", "relative\\path", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MapSharePath(c.root, c.path), c.mapped) << c.root << " " << c.path;
+  }
+}
+
+TEST_F(LinuxPlatformTest, SharePathsReachTheMappedFilesOnly) {
+  WriteBytes(root_ / "host1" / "KELDLNK" / "D1" / "FOO", "abc");
+  WriteBytes(dir_ / "outside", "secret");
+  auto attributes = platform_.Stat("\\\\host1\\KELDLNK\\D1\\FOO");
+  ASSERT_TRUE(attributes);
+  EXPECT_FALSE(attributes->directory);
+  EXPECT_TRUE(platform_.Stat("\\\\host1\\KELDLNK\\D1")->directory);
+  EXPECT_FALSE(platform_.Stat("\\\\host1\\KELDLNK\\..\\..\\outside"));
+  EXPECT_FALSE(platform_.Stat("\\\\host1\\KELDLNK\\D1\\NONE"));
+  try {
+    platform_.Open("\\\\host1\\KELDLNK\\..\\..\\outside", OpenMode::kExisting);
+    FAIL();
+  } catch (const BBError& e) {
+    EXPECT_EQ(e.number(), 53);
+    EXPECT_EQ(e.source(), "Open");
+    EXPECT_EQ(e.description(), "File not found: \\\\host1\\KELDLNK\\..\\..\\outside");
+  }
+
+  // Without a root nothing is reachable; an explicit root wins over the variable.
+  unsetenv(kShareRootVariable);
+  EXPECT_FALSE(platform_.Stat("\\\\host1\\KELDLNK\\D1\\FOO"));
+  platform_.SetShareRoot(root_.string());
+  EXPECT_TRUE(platform_.Stat("\\\\host1\\KELDLNK\\D1\\FOO"));
+  setenv(kShareRootVariable, (dir_ / "elsewhere").c_str(), 1);
+  EXPECT_TRUE(platform_.Stat("\\\\host1\\KELDLNK\\D1\\FOO"));
+  platform_.SetShareRoot(std::nullopt);
+  EXPECT_FALSE(platform_.Stat("\\\\host1\\KELDLNK\\D1\\FOO"));
+}
+
+TEST_F(LinuxPlatformTest, HiddenAndListedEntries) {
+  WriteBytes(root_ / "host1" / "KELDLNK" / ".hidden", "x");
+  WriteBytes(root_ / "host1" / "KELDLNK" / "plain", "x");
+  EXPECT_TRUE(platform_.Stat("\\\\host1\\KELDLNK\\.hidden")->hidden);
+  EXPECT_FALSE(platform_.Stat("\\\\host1\\KELDLNK\\plain")->hidden);
+  auto names = platform_.ListDirectory("\\\\host1\\KELDLNK\\");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "plain"}));
+}
+
+TEST_F(LinuxPlatformTest, FilesReadAndWriteAtOffsets) {
+  const std::string unc = "\\\\host1\\KELDLNK\\DATA";
+  EXPECT_THROW(platform_.Open(unc, OpenMode::kExisting), BBError);
+  {
+    auto file = platform_.Open(unc, OpenMode::kReadWrite);  // created when missing
+    file->WriteAt(10, "hello", 5);
+    EXPECT_EQ(file->Size(), 15u);
+    char buf[8] = {};
+    EXPECT_EQ(file->ReadAt(12, 8, buf), 3u);
+    EXPECT_EQ(std::string(buf, 3), "llo");
+  }
+  EXPECT_EQ(ReadBytes(root_ / "host1" / "KELDLNK" / "DATA"), std::string(10, '\0') + "hello");
+  // A directory is not a file.
+  EXPECT_THROW(platform_.Open("\\\\host1\\KELDLNK\\", OpenMode::kExisting), BBError);
+}
+
+TEST_F(LinuxPlatformTest, ReadOnlyFilesOpenForReading) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  fs::path local = root_ / "host1" / "KELDLNK" / "RO";
+  WriteBytes(local, "data");
+  fs::permissions(local, fs::perms::owner_read);
+  auto file = platform_.Open("\\\\host1\\KELDLNK\\RO", OpenMode::kExisting);
+  char buf[4];
+  EXPECT_EQ(file->ReadAt(0, 4, buf), 4u);
+  try {
+    file->WriteAt(0, "x", 1);
+    FAIL();
+  } catch (const BBError& e) {
+    EXPECT_EQ(e.number(), 70);
+  }
+}
+
+TEST_F(LinuxPlatformTest, NoDescriptorLeaks) {
+  const std::string unc = "\\\\host1\\KELDLNK\\LEAK";
+  WriteBytes(root_ / "host1" / "KELDLNK" / "LEAK", "line1\r\nline2\n");
+  WriteBytes(dir_ / "local", "abc");
+  int before = OpenDescriptors();
+  for (int i = 0; i < 50; ++i) {
+    auto file = platform_.Open(unc, OpenMode::kReadWrite);
+    file->WriteAt(0, "l", 1);
+    auto text = platform_.OpenText(unc);
+    text->ReadLine();
+    EXPECT_THROW(platform_.Open(unc + "X", OpenMode::kExisting), BBError);
+    EXPECT_THROW(platform_.Open("\\\\host1\\KELDLNK\\", OpenMode::kExisting), BBError);
+    platform_.CopyFile((dir_ / "local").string(), "\\\\host1\\KELDLNK\\COPY");
+    platform_.ReadIniString(unc, "s", "k");
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(LinuxPlatformTest, TextReaderDropsCarriageReturns) {
+  WriteBytes(root_ / "host1" / "KELDLNK" / "ttymap", "PC01 12,4\r\n\r\nlast");
+  auto reader = platform_.OpenText("\\\\host1\\KELDLNK\\ttymap");
+  ASSERT_NE(reader, nullptr);
+  std::vector<std::string> lines;
+  while (!reader->AtEndOfStream()) lines.push_back(reader->ReadLine());
+  EXPECT_EQ(lines, (std::vector<std::string>{"PC01 12,4", "", "last"}));
+  EXPECT_EQ(platform_.OpenText("\\\\host1\\KELDLNK\\missing"), nullptr);
+  EXPECT_EQ(platform_.OpenText("\\\\host1\\KELDLNK\\"), nullptr);
+}
+
+TEST_F(LinuxPlatformTest, CopyReplacesTheTarget) {
+  WriteBytes(dir_ / "Brimvale.Log", "new log");
+  fs::create_directories(root_ / "host1" / "CATCON");
+  WriteBytes(root_ / "host1" / "CATCON" / "Brimvale.Log", "an older and longer log");
+  platform_.CopyFile((dir_ / "Brimvale.Log").string(), "\\\\host1\\CATCON\\Brimvale.Log");
+  EXPECT_EQ(ReadBytes(root_ / "host1" / "CATCON" / "Brimvale.Log"), "new log");
+  EXPECT_EQ(fs::directory_iterator(root_ / "host1" / "CATCON")->path().filename(),
+            "Brimvale.Log");  // no temporary file left behind
+
+  platform_.CopyFile("\\\\host1\\CATCON\\Brimvale.Log", (dir_ / "back").string());
+  EXPECT_EQ(ReadBytes(dir_ / "back"), "new log");
+
+  try {
+    platform_.CopyFile((dir_ / "Brimvale.Log").string(), "\\\\host1\\NOSHARE\\Brimvale.Log");
+    FAIL();
+  } catch (const BBError& e) {
+    EXPECT_EQ(e.number(), 53);
+    EXPECT_EQ(e.source(), "FileCopy");
+    EXPECT_NE(e.description().find("\\\\host1\\NOSHARE\\Brimvale.Log"), std::string::npos);
+  }
+  EXPECT_THROW(platform_.CopyFile((dir_ / "none").string(), (dir_ / "x").string()), BBError);
+}
+
+TEST_F(LinuxPlatformTest, VolumeNameOfAShareRoot) {
+  EXPECT_EQ(platform_.VolumeName("\\\\host1\\KELDLNK\\"), "KELDLNK");
+  EXPECT_EQ(platform_.VolumeName("\\\\host1\\CATCON\\"), std::nullopt);
+  EXPECT_EQ(platform_.VolumeName("\\\\\\KELDLNK\\"), std::nullopt);  // no server
+  unsetenv(kShareRootVariable);
+  EXPECT_EQ(platform_.VolumeName("\\\\host1\\KELDLNK\\"), std::nullopt);
+}
+
+TEST_F(LinuxPlatformTest, TempPathFallsBack) {
+  const char* saved_temp = std::getenv("TEMP");
+  const char* saved_tmpdir = std::getenv("TMPDIR");
+  std::string temp = saved_temp ? saved_temp : "";
+  std::string tmpdir = saved_tmpdir ? saved_tmpdir : "";
+  setenv("TEMP", "/a/b", 1);
+  EXPECT_EQ(platform_.TempPath(), "/a/b/");
+  unsetenv("TEMP");
+  setenv("TMPDIR", "/c/", 1);
+  EXPECT_EQ(platform_.TempPath(), "/c/");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(platform_.TempPath(), "/tmp/");
+  EXPECT_EQ(platform_.LongPathForm("/tmp/x"), "/tmp/x");
+  if (saved_temp) setenv("TEMP", temp.c_str(), 1);
+  if (saved_tmpdir) setenv("TMPDIR", tmpdir.c_str(), 1);
+}
+
+TEST_F(LinuxPlatformTest, EnvironmentInProcessOrder) {
+  setenv("BRIMVALE_TEST_VAR", "v1", 1);
+  std::vector<std::string> expected;
+  for (char** e = environ; *e != nullptr; ++e) expected.emplace_back(*e);
+  std::vector<std::string> got;
+  for (int32_t i = 1; !platform_.EnvironmentString(i).empty(); ++i) {
+    got.push_back(platform_.EnvironmentString(i));
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(platform_.EnvironmentString(0), "");
+  EXPECT_EQ(platform_.Environment("BRIMVALE_TEST_VAR"), "v1");
+  EXPECT_EQ(platform_.Environment("BRIMVALE_TEST_UNSET"), "");
+  unsetenv("BRIMVALE_TEST_VAR");
+}
+
+TEST_F(LinuxPlatformTest, HostAddressAndName) {
+  EXPECT_EQ(platform_.HostAddress("10.1.2.3"), 10 | 1 << 8 | 2 << 16 | 3 << 24);
+  EXPECT_EQ(platform_.HostAddress("192.168.0.1"), static_cast<int32_t>(0x0100A8C0u));
+  EXPECT_EQ(platform_.HostAddress("localhost"), 127 | 1 << 24);
+  EXPECT_EQ(platform_.HostAddress(""), -1);
+  EXPECT_EQ(platform_.HostAddress("no.such.host.invalid"), -1);
+  EXPECT_FALSE(platform_.ComputerName().empty());
+}
+
+TEST_F(LinuxPlatformTest, CriticalMessagesGoToTheHook) {
+  std::vector<std::string> seen;
+  platform_.SetCriticalMessageHook([&](const std::string& text, const std::string& title) {
+    seen.push_back(title + "|" + text);
+  });
+  platform_.CriticalMessage("Key not found", "Brimvale");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Brimvale|Key not found"}));
+}
+
+TEST(IniValue, ReadsLikeAPrivateProfileReader) {
+  const std::string text =
+      "; catalog\r\n"
+      "[Other]\r\n"
+      "Server=wrong\r\n"
+      "[eK-Morva]\r\n"
+      "  SERVER =  srv1  \r\n"
+      "Directory=acme\r\n"
+      "; Directory=commented\r\n"
+      "Quoted=\" a b \"\r\n"
+      "Empty=\r\n"
+      "Long=" +
+      std::string(150, 'x') +
+      "\r\n"
+      "Equals=a=b\r\n";
+  struct Case {
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"eK-Morva", "Server", "srv1"},    {"EK-MORVA", "server", "srv1"},
+      {"ek-morva", "DIRECTORY", "acme"}, {"eK-Morva", "Quoted", " a b "},
+      {"eK-Morva", "Empty", ""},         {"eK-Morva", "Missing", ""},
+      {"Missing", "Server", ""},         {"eK-Morva", "Long", std::string(99, 'x')},
+      {"eK-Morva", "Equals", "a=b"},     {"Other", "Server", "wrong"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IniValue(text, c.section, c.key), c.value) << c.section << "/" << c.key;
+  }
+}
+
+TEST_F(LinuxPlatformTest, ReadsIniFilesFromLocalPaths) {
+  WriteBytes(dir_ / "qVXCatalog.ini", "[eK-Morva]\nServer=srv1\n");
+  EXPECT_EQ(platform_.ReadIniString((dir_ / "qVXCatalog.ini").string(), "EK-MORVA", "SERVER"),
+            "srv1");
+  EXPECT_EQ(platform_.ReadIniString((dir_ / "none.ini").string(), "eK-Morva", "Server"), "");
+}
+
+}  // namespace
+}  // namespace brimvale
