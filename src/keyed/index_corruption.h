@@ -1,0 +1,27 @@
+#ifndef BRIMVALE_KEYED_INDEX_CORRUPTION_H_
+#define BRIMVALE_KEYED_INDEX_CORRUPTION_H_
+
+// The one error of a damaged index file. Every check of host bytes in the key operations ends
+// here, so a damaged index always fails the same way, before anything outside a block is read.
+
+#include <cstdint>
+#include <string>
+
+#include "logical/c_logical_file.h"
+
+namespace brimvale {
+
+// Error number of a damaged index.
+inline constexpr int32_t kErrIndexDamaged = 82;
+
+// The description: "Index is damaged.  File: " + FileName + " Block: " + block in signed-blank
+// decimal (block 0 is the header).
+std::string IndexDamagedDescription(const cLogicalFile& file, int32_t block);
+
+// Raises kErrIndexDamaged with source (the key operation that found the damage, "KFind",
+// "KNext", ...) and the description above.
+[[noreturn]] void RaiseIndexDamaged(const cLogicalFile& file, int32_t block, const char* source);
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_KEYED_INDEX_CORRUPTION_H_

@@ -1,0 +1,473 @@
+#include "keyed/key_search.h"
+
+#include <cstring>
+#include <vector>
+
+#include "env/process_state.h"
+#include "keyed/index_corruption.h"
+#include "keyed/layout.h"
+#include "keyed/logical_file_argument.h"
+#include "physical/global_connectivity.h"
+#include "platform/error.h"
+
+namespace brimvale {
+
+namespace {
+
+using namespace keyed;
+
+char* CursorBlock(char* buff) { return buff + kCursorBlockPos - 1; }
+char* CursorPath(char* buff, int32_t level) { return buff + CursorPathPos(level) - 1; }
+int32_t PathEntry(const char* buff, int32_t level) { return Get2(buff + CursorPathPos(level) - 1); }
+
+// The checks every reader of host bytes makes before trusting them. Each one raises the damaged
+// index error naming the file and the block concerned.
+class IndexReader {
+ public:
+  IndexReader(const cLogicalFile& file, const char* source, bool& orb)
+      : file_(file), source_(source), orb_(orb) {}
+
+  [[noreturn]] void Damaged(int32_t block) const { RaiseIndexDamaged(file_, block, source_); }
+
+  // Reads the 512-byte header block into dest and returns its slot size, checked.
+  int32_t ReadHeader(char* dest) {
+    iReadFileInto(file_.OpenFile, kBlockSize, BlockOffset(file_.Position, 0), orb_, dest);
+    return SlotSize(dest);
+  }
+
+  int32_t SlotSize(const char* header) const {
+    int32_t slot_size = Get2(header + kSlotSizePos - 1);
+    if (slot_size < kMinSlotSize || slot_size > kMaxSlotSize) Damaged(0);
+    return slot_size;
+  }
+
+  // A block number that a pointer, link or path entry may hold; a bad one names the block that
+  // holds it (0 for the header).
+  void CheckBlockNumber(int32_t block, int32_t holder) const {
+    if (block < 1 || block > file_.LastRecord || block > kMaxBlockNumber) Damaged(holder);
+  }
+
+  void ReadBlock(int32_t block, char* dest, int32_t holder) {
+    CheckBlockNumber(block, holder);
+    iReadFileInto(file_.OpenFile, kBlockSize, BlockOffset(file_.Position, block), orb_, dest);
+  }
+
+  // The slot count of a block, checked to name at least one slot and to fit the block.
+  int32_t SlotCount(const char* block_bytes, int32_t slot_size, int32_t block) const {
+    int32_t count = Get2(block_bytes + kSlotCountPos - 1);
+    if (count < 1 || count > SlotsThatFit(slot_size)) Damaged(block);
+    return count;
+  }
+
+  const cLogicalFile& file() const { return file_; }
+
+ private:
+  const cLogicalFile& file_;
+  const char* source_;
+  bool& orb_;
+};
+
+int32_t Link(const char* block) { return Get2(block + kLinkPos - 1); }
+const char* SlotKey(const char* block, int32_t slot_size, int32_t k) {
+  return block + SlotKeyOffset(slot_size, k);
+}
+int32_t SlotPointer(const char* block, int32_t slot_size, int32_t k) {
+  return Get4(block + SlotPointerOffset(slot_size, k));
+}
+int32_t Reported(int32_t pointer) { return pointer == kSentinelPointer ? 0 : pointer; }
+
+// Key and Rec from slot k of the cursor's block; the slot becomes the cursor's.
+void TakeSlot(char* buff, int32_t slot_size, int32_t k, std::string& Key, int32_t& Rec) {
+  const char* block = CursorBlock(buff);
+  Key.assign(SlotKey(block, slot_size, k), static_cast<size_t>(slot_size - kPointerWidth));
+  Rec = Reported(SlotPointer(block, slot_size, k));
+  Put1(buff + kCursorSlotPos - 1, k);
+}
+
+enum class Descent { kLeaf, kOutOfRange, kPastLastLeaf };
+
+struct DescentResult {
+  Descent outcome = Descent::kLeaf;
+  int32_t slot = 0;
+  int32_t depth = 0;
+  int32_t pointer = 0;  // of the slot found
+};
+
+// From the root in buff's header copy down to the first slot whose key is not below key (KL
+// bytes), following leaf links where a leaf's keys all lie below it. Path entries and the
+// current block are kept in buff. A block number above LastRecord stops the descent with
+// kOutOfRange when out_of_range_is_damage is false.
+DescentResult Descend(IndexReader& reader, char* buff, int32_t slot_size, const char* key,
+                      bool out_of_range_is_damage) {
+  const cLogicalFile& file = reader.file();
+  const size_t key_length = static_cast<size_t>(slot_size - kPointerWidth);
+  char* block = CursorBlock(buff);
+  DescentResult result;
+  int32_t rec = Get2(buff + kRootBlockPos - 1);
+  int32_t link = kInteriorLink;
+  int32_t hops = 0;
+  int32_t k = 0;
+  int32_t holder = 0;
+  while (link == kInteriorLink) {
+    if (rec > file.LastRecord && !out_of_range_is_damage) {
+      result.outcome = Descent::kOutOfRange;
+      return result;
+    }
+    if (++result.depth > kMaxDepth) reader.Damaged(holder);
+    reader.ReadBlock(rec, block, holder);
+    Put2(CursorPath(buff, result.depth), rec);
+    int32_t current = rec;
+    int32_t count = reader.SlotCount(block, slot_size, current);
+    link = Link(block);
+    k = 1;
+    for (;;) {
+      if (k > count) {
+        if (link == kLastLeafLink) {
+          result.outcome = Descent::kPastLastLeaf;
+          return result;
+        }
+        // An interior block must end with a key not below any key (the sentinel on the right).
+        if (link == kInteriorLink) reader.Damaged(current);
+        if (++hops > file.LastRecord || link == current) reader.Damaged(current);
+        reader.ReadBlock(link, block, current);
+        current = link;
+        Put2(CursorPath(buff, result.depth), current);
+        count = reader.SlotCount(block, slot_size, current);
+        link = Link(block);
+        if (link == kInteriorLink) reader.Damaged(current);
+        k = 1;
+        continue;
+      }
+      if (std::memcmp(key, SlotKey(block, slot_size, k), key_length) <= 0) break;
+      ++k;
+    }
+    rec = SlotPointer(block, slot_size, k);
+    holder = current;
+  }
+  result.slot = k;
+  result.pointer = rec;
+  return result;
+}
+
+// Finds the path from the root to the cursor's leaf again, descending by the leaf's last key:
+// at each level the candidates are the slots equal to that key and the first one above it
+// (duplicates can spread one key over several children). Writes path entries 1 .. depth.
+class PathRebuilder {
+ public:
+  PathRebuilder(IndexReader& reader, char* buff, int32_t slot_size, int32_t depth)
+      : reader_(reader),
+        buff_(buff),
+        slot_size_(slot_size),
+        depth_(depth),
+        leaf_(PathEntry(buff, depth)),
+        scratch_(static_cast<size_t>(kBlockSize) * static_cast<size_t>(depth)) {
+    const char* block = CursorBlock(buff);
+    int32_t count = Get2(block + kSlotCountPos - 1);
+    last_key_ = SlotKey(block, slot_size, count);
+  }
+
+  // Raises the damaged index error when no path leads to the leaf.
+  void Rebuild() {
+    int32_t root = Get2(buff_ + kRootBlockPos - 1);
+    if (!Search(root, 1, 0)) reader_.Damaged(leaf_);
+    Put2(CursorPath(buff_, 1), root);
+  }
+
+ private:
+  bool Search(int32_t block_number, int32_t level, int32_t holder) {
+    if (level == depth_) return block_number == leaf_;
+    if (++reads_ > reader_.file().LastRecord) reader_.Damaged(block_number);
+    char* block = scratch_.data() + static_cast<size_t>(level - 1) * kBlockSize;
+    reader_.ReadBlock(block_number, block, holder);
+    int32_t count = reader_.SlotCount(block, slot_size_, block_number);
+    if (Link(block) != kInteriorLink) return false;
+    const size_t key_length = static_cast<size_t>(slot_size_ - kPointerWidth);
+    for (int32_t k = 1; k <= count; ++k) {
+      int32_t order = std::memcmp(SlotKey(block, slot_size_, k), last_key_, key_length);
+      if (order < 0) continue;
+      int32_t child = SlotPointer(block, slot_size_, k);
+      if (Search(child, level + 1, block_number)) {
+        Put2(CursorPath(buff_, level + 1), child);
+        return true;
+      }
+      if (order > 0) break;
+    }
+    return false;
+  }
+
+  IndexReader& reader_;
+  char* buff_;
+  int32_t slot_size_;
+  int32_t depth_;
+  int32_t leaf_;
+  const char* last_key_;
+  std::vector<char> scratch_;
+  int32_t reads_ = 0;
+};
+
+// The cursor part of a Buff handed back by the caller, checked against its own block.
+struct Cursor {
+  char* buff = nullptr;
+  int32_t slot_size = 0;
+  int32_t depth = 0;
+  int32_t slot = 0;
+  int32_t count = 0;
+};
+
+Cursor OpenCursor(IndexReader& reader, std::string& Buff) {
+  if (Buff.size() < static_cast<size_t>(kCursorLength)) RaiseStandard(kErrInvalidCall);
+  Cursor cursor;
+  cursor.buff = Buff.data();
+  cursor.slot_size = reader.SlotSize(cursor.buff);
+  cursor.depth = Get1(cursor.buff + kCursorDepthPos - 1);
+  if (cursor.depth < 1 || cursor.depth > kMaxDepth) reader.Damaged(0);
+  int32_t current = PathEntry(cursor.buff, cursor.depth);
+  cursor.count = reader.SlotCount(CursorBlock(cursor.buff), cursor.slot_size, current);
+  cursor.slot = Get1(cursor.buff + kCursorSlotPos - 1);
+  if (cursor.slot < 1 || cursor.slot > cursor.count) reader.Damaged(current);
+  return cursor;
+}
+
+// Restores a cursor buffer from its copy when the operation does not complete.
+class CursorGuard {
+ public:
+  explicit CursorGuard(char* buff) : buff_(buff) { std::memcpy(saved_, buff, kCursorLength); }
+  ~CursorGuard() {
+    if (!done_) Restore();
+  }
+  void Restore() { std::memcpy(buff_, saved_, kCursorLength); }
+  void Done() { done_ = true; }
+  char* saved() { return saved_; }
+
+ private:
+  char* buff_;
+  char saved_[kCursorLength];
+  bool done_ = false;
+};
+
+// One step back from the cursor (KPrev, and KLast from the sentinel).
+void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec) {
+  char* buff = cursor.buff;
+  const int32_t slot_size = cursor.slot_size;
+  if (cursor.slot > 1) {
+    TakeSlot(buff, slot_size, cursor.slot - 1, Key, Rec);
+    return;
+  }
+
+  CursorGuard guard(buff);
+  char* block = CursorBlock(buff);
+  bool rebuilt = false;
+  int32_t level;
+  int32_t i;
+  for (;;) {
+    level = cursor.depth;
+    i = 1;
+    bool matched = true;
+    while (i == 1) {
+      if (--level == 0) {
+        Rec = 0;
+        return;  // the guard puts Buff back as it was
+      }
+      // The parent's slot for this block: its last slot with the pointer naming this block.
+      char expected[kBlockSize];
+      int32_t count = Get2(block + kSlotCountPos - 1);
+      std::memcpy(expected, SlotKey(block, slot_size, count), static_cast<size_t>(slot_size));
+      Put4(expected + slot_size - kPointerWidth, PathEntry(buff, level + 1));
+
+      int32_t parent = PathEntry(buff, level);
+      reader.ReadBlock(parent, block, PathEntry(buff, level + 1));
+      int32_t parent_count = reader.SlotCount(block, slot_size, parent);
+      i = 0;
+      if (Link(block) == kInteriorLink) {
+        for (int32_t k = parent_count; k >= 1; --k) {
+          if (std::memcmp(SlotKey(block, slot_size, k), expected,
+                          static_cast<size_t>(slot_size)) == 0) {
+            i = k;
+            break;
+          }
+        }
+      }
+      if (i == 0) {
+        if (rebuilt) reader.Damaged(parent);
+        matched = false;
+        break;
+      }
+    }
+    if (matched) break;
+    // The path still names the parents of an earlier leaf: find the real ones and climb again.
+    guard.Restore();
+    PathRebuilder(reader, buff, slot_size, cursor.depth).Rebuild();
+    std::memcpy(guard.saved(), buff, kCursorLength);
+    rebuilt = true;
+  }
+
+  while (level < cursor.depth) {
+    int32_t child = SlotPointer(block, slot_size, i - 1);
+    reader.ReadBlock(child, block, PathEntry(buff, level));
+    ++level;
+    Put2(CursorPath(buff, level), child);
+    int32_t count = reader.SlotCount(block, slot_size, child);
+    bool leaf = Link(block) != kInteriorLink;
+    if (leaf != (level == cursor.depth)) reader.Damaged(child);
+    i = count + 1;
+  }
+  TakeSlot(buff, slot_size, i - 1, Key, Rec);
+  guard.Done();
+}
+
+void PadCursor(std::string& Buff) {
+  if (Buff.size() < static_cast<size_t>(kCursorLength)) Buff.resize(kCursorLength, '\0');
+}
+
+}  // namespace
+
+void KFind(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
+           int32_t& Rec, bool& Orb) {
+  const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
+  IndexReader reader(file, "KFind", Orb);
+  char header[kBlockSize];
+  int32_t slot_size = reader.ReadHeader(header);
+  const size_t key_length = static_cast<size_t>(slot_size - kPointerWidth);
+  Key.resize(key_length, '\0');
+  PadCursor(Buff);
+  char* buff = Buff.data();
+  std::memcpy(buff, header, kBlockSize);
+
+  DescentResult found = Descend(reader, buff, slot_size, Key.data(), false);
+  if (found.outcome == Descent::kOutOfRange) {
+    CurrentPlatform().CriticalMessage("Index is returning information out of Range.  File: " +
+                                          file.FileName + " LastRec: " +
+                                          SignedBlank(file.LastRecord),
+                                      kApplicationTitle);
+    Rec = 0;
+    return;
+  }
+  if (found.outcome == Descent::kPastLastLeaf) {
+    Rec = 0;
+    return;
+  }
+  const char* candidate = SlotKey(CursorBlock(buff), slot_size, found.slot);
+  int32_t rec = Reported(found.pointer);
+  if (std::memcmp(Key.data(), candidate, key_length) < 0) {
+    rec = Checked32(-int64_t{rec});
+    Key.assign(candidate, key_length);
+  }
+  Rec = rec;
+  Put1(buff + kCursorSlotPos - 1, found.slot);
+  Put1(buff + kCursorDepthPos - 1, found.depth);
+}
+
+void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
+           int32_t& Rec, bool& Orb) {
+  const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
+  IndexReader reader(file, "KNext", Orb);
+  Cursor cursor = OpenCursor(reader, Buff);
+  char* buff = cursor.buff;
+  const int32_t slot_size = cursor.slot_size;
+  int32_t i = cursor.slot;
+  if (i == cursor.count) {
+    char* block = CursorBlock(buff);
+    int32_t current = PathEntry(buff, cursor.depth);
+    int32_t link = Link(block);
+    if (link == kLastLeafLink) {
+      Rec = 0;
+      return;
+    }
+    if (link == kInteriorLink || link == current) reader.Damaged(current);
+    reader.CheckBlockNumber(link, current);
+
+    // Kept to check the chain's order and to put the cursor back if the next leaf is damaged.
+    char saved[kBlockSize];
+    std::memcpy(saved, block, kBlockSize);
+    const size_t key_length = static_cast<size_t>(slot_size - kPointerWidth);
+    try {
+      reader.ReadBlock(link, block, current);
+      reader.SlotCount(block, slot_size, link);
+      if (Link(block) == kInteriorLink) reader.Damaged(link);
+      // A chain that turns back to smaller keys has looped or is cross-linked.
+      if (std::memcmp(SlotKey(block, slot_size, 1), SlotKey(saved, slot_size, cursor.count),
+                      key_length) < 0) {
+        reader.Damaged(link);
+      }
+    } catch (...) {
+      std::memcpy(block, saved, kBlockSize);
+      throw;
+    }
+    Put2(CursorPath(buff, cursor.depth), link);
+    i = 0;
+  }
+  TakeSlot(buff, slot_size, i + 1, Key, Rec);
+}
+
+void KPrev(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
+           int32_t& Rec, bool& Orb) {
+  const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
+  IndexReader reader(file, "KPrev", Orb);
+  StepBack(reader, OpenCursor(reader, Buff), Key, Rec);
+}
+
+void KLast(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
+           int32_t& Rec, bool& Orb) {
+  const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
+  IndexReader reader(file, "KLast", Orb);
+  char header[kBlockSize];
+  int32_t slot_size = reader.ReadHeader(header);
+  PadCursor(Buff);
+  char* buff = Buff.data();
+  std::memcpy(buff, header, kBlockSize);
+  char* block = CursorBlock(buff);
+
+  int32_t rec = Get2(buff + kRootBlockPos - 1);
+  int32_t holder = 0;
+  int32_t depth = 0;
+  int32_t count = 0;
+  for (;;) {
+    if (++depth > kMaxDepth) reader.Damaged(holder);
+    reader.ReadBlock(rec, block, holder);
+    Put2(CursorPath(buff, depth), rec);
+    count = reader.SlotCount(block, slot_size, rec);
+    if (Link(block) != kInteriorLink) break;
+    holder = rec;
+    rec = SlotPointer(block, slot_size, count);
+  }
+  // Stand on the sentinel and step back: this also finds the last key when the rightmost leaf
+  // holds nothing but the sentinel.
+  Put1(buff + kCursorSlotPos - 1, count);
+  Put1(buff + kCursorDepthPos - 1, depth);
+  StepBack(reader, Cursor{buff, slot_size, depth, count, count}, Key, Rec);
+}
+
+int32_t KCount(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb) {
+  const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
+  IndexReader reader(file, "KCount", Orb);
+  char cursor[kCursorLength] = {};
+  int32_t slot_size = reader.ReadHeader(cursor);
+  const char lowest_key[kBlockSize] = {};
+  DescentResult first = Descend(reader, cursor, slot_size, lowest_key, true);
+
+  char* block = CursorBlock(cursor);
+  int32_t current = PathEntry(cursor, first.depth);
+  int64_t total = 0;
+  int32_t leaves = 1;
+  for (;;) {
+    total += Get2(block + kSlotCountPos - 1);  // checked by the read that brought the block
+    int32_t link = Link(block);
+    if (link == kLastLeafLink) break;
+    if (link == kInteriorLink || link == current || ++leaves > file.LastRecord) {
+      reader.Damaged(current);
+    }
+    reader.ReadBlock(link, block, current);
+    current = link;
+    reader.SlotCount(block, slot_size, current);
+  }
+  return Checked32(total - 1);
+}
+
+int32_t KLength(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb) {
+  const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
+  IndexReader reader(file, "KLength", Orb);
+  char header[kBlockSize];
+  return reader.ReadHeader(header) - kPointerWidth;
+}
+
+}  // namespace brimvale
