@@ -1,0 +1,34 @@
+#ifndef BRIMVALE_APP_APP_OPTIONS_H_
+#define BRIMVALE_APP_APP_OPTIONS_H_
+
+// The command line of the brimvale program.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brimvale {
+
+struct AppOptions {
+  bool headless = false;  // run one Start in the terminal instead of showing the window
+  bool json = false;      // headless, printing one JSON object (implies headless)
+  bool demo = false;      // build the demo host in a private folder and test against it
+  bool help = false;
+  std::optional<std::string> share_root;  // maps share paths below this directory
+};
+
+// Parses the arguments after the program name. Returns nothing and sets error on a usage error:
+// an unknown option, a missing directory after --share-root, a positional argument, or --demo
+// with --share-root (the demo makes its own shares).
+std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args,
+                                          std::string& error);
+
+std::string UsageText();
+
+// Whether a window can be shown: QT_QPA_PLATFORM names a platform, or DISPLAY or WAYLAND_DISPLAY
+// is set (the variables are read from the process environment).
+bool DisplayAvailable();
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_APP_APP_OPTIONS_H_

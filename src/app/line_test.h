@@ -1,0 +1,32 @@
+#ifndef BRIMVALE_APP_LINE_TEST_H_
+#define BRIMVALE_APP_LINE_TEST_H_
+
+// The line test: opens LINEL through the window's own data layer instance, lists its file details
+// in List1, reads every record, and lists each record in use with a line number below 1000 in
+// List3 as a decoded LINE record.
+
+#include <cstdint>
+#include <string>
+
+namespace brimvale {
+
+class cBusinessBasic;
+
+// What the run sequence needs to know afterwards; the lists carry the details.
+struct LineTestOutcome {
+  int32_t found = 0;          // records listed in List3
+  bool error_reported = false;  // an error entry went to List1
+};
+
+// Runs the test with bb (the window's own instance). Catches every error of its own: an error
+// appends to List1 five spaces and the entry
+//   "Error in loadline module linetest : error # :" number CR LF
+//   "     Error occured at line :" line CR LF
+//   "     " description
+// (line: the number of the last step reached) and ends the test normally. Sets message to the
+// last "not found" or error message; leaves it unchanged when lines were found.
+LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message);
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_APP_LINE_TEST_H_
