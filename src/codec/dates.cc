@@ -1,0 +1,180 @@
+#include "codec/dates.h"
+
+#include <optional>
+
+#include "codec/field_codec.h"
+#include "env/c_system.h"
+#include "env/process_state.h"
+#include "platform/error.h"
+
+namespace brimvale {
+
+namespace {
+
+const DateTime kEmptyDate(1968, 1, 1);
+
+int32_t MonthDayYear(const DateTime& date) {
+  return date.Month() * 10000 + date.Day() * 100 + date.Year() % 100;
+}
+
+int32_t YearMonthDay(const DateTime& date) {
+  return date.Year() % 100 * 10000 + date.Month() * 100 + date.Day();
+}
+
+// MMDDYY read as a date; nothing for 0, numbers of more than six digits and invalid parts.
+std::optional<DateTime> FromMonthDayYear(int32_t n) {
+  if (n < 0 || n > 999999) return std::nullopt;
+  const int32_t month = n / 10000;
+  const int32_t day = n / 100 % 100;
+  return DateTime::FromParts(FullYearFromTwoDigits(n % 100), month, day);
+}
+
+void StmaDayNumberToDate(const Variant& Var2, Variant* Var3, Variant* Var4, Variant* Var5,
+                         Variant* Var6) {
+  const int32_t n = Var2.ToLong();
+  DateTime date = kEmptyDate;
+  if (n != 0) {
+    const std::optional<DateTime> shifted = DateTime().AddDays(n);
+    if (!shifted) RaiseStandard(kErrInvalidCall);
+    date = *shifted;
+  }
+  if (Var6) *Var6 = date;
+  if (Var3) *Var3 = static_cast<int16_t>(date.Month());
+  if (Var4) *Var4 = static_cast<int16_t>(date.Day());
+  if (Var5) *Var5 = static_cast<int16_t>(date.Year() % 100);
+}
+
+void StmaDateToDayNumber(Variant& Var2, const Variant& Var3, const Variant& Var4,
+                         const Variant& Var5) {
+  const int32_t month = Var3.ToLong();
+  const int32_t day = Var4.ToLong();
+  int32_t year = Var5.ToLong();
+  if (month == 1 && day == 1 && year == 68) {
+    Var2 = int32_t{0};
+    return;
+  }
+  if (year >= 0 && year <= 99) year = FullYearFromTwoDigits(year);
+  const std::optional<DateTime> date = DateTime::FromParts(year, month, day);
+  if (!date) RaiseStandard(kErrTypeMismatch);
+  Var2 = date->SerialDay();
+}
+
+// Whether a text reads as a number, without raising.
+std::optional<double> SelectorOf(const std::string& text) {
+  try {
+    return Variant(text).ToDouble();
+  } catch (const BBError&) {
+    return std::nullopt;
+  }
+}
+
+void StmaAll(const Variant& Var1, Variant& Var2, Variant* Var3, Variant* Var4, Variant* Var5,
+             Variant* Var6) {
+  const Variant empty;
+  // Only the numbers 10, 11 and 12 (or texts holding them) select anything.
+  const bool numeric =
+      Var1.IsNumber() || (Var1.Kind() == VariantKind::kText && SelectorOf(Var1.Text()).has_value());
+  if (!numeric) return;
+  const double selector = Var1.ToDouble();
+  if (selector != 10 && selector != 11 && selector != 12) return;
+  switch (static_cast<int32_t>(selector)) {
+    case 10: {
+      bool var2_is_zero = false;
+      if (Var2.IsEmpty() || Var2.IsNumber()) var2_is_zero = Var2.ToDouble() == 0;
+      if (var2_is_zero && Var3 && Var3->Kind() == VariantKind::kText && Var3->Text().size() == 4) {
+        Process().code_alphabet.replace(0, 4, Var3->Text());
+      }
+      return;
+    }
+    case 11:
+      StmaDayNumberToDate(Var2, Var3, Var4, Var5, Var6);
+      return;
+    case 12:
+      StmaDateToDayNumber(Var2, Var3 ? *Var3 : empty, Var4 ? *Var4 : empty, Var5 ? *Var5 : empty);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+int32_t DayNumberOf(const DateTime& value) {
+  if (value == kEmptyDate) return 0;
+  return value.SerialDay();
+}
+
+void PackDate(std::string_view OpCode, std::string& Data, int32_t Position, const DateTime& value) {
+  if (OpCode == "C" || OpCode == "J") {
+    const int32_t n = DayNumberOf(value);
+    if (n < 0 || n > 65535) RaiseStandard(kErrOverflow);
+    Pack("C", Data, n, Position);
+  } else if (OpCode == "D" || OpCode == "K") {
+    Pack("D", Data, MonthDayYear(value), Position);
+  } else if (OpCode == "R") {
+    Pack("D", Data, YearMonthDay(value), Position);
+  }
+}
+
+DateTime UnPackDate(std::string_view OpCode, std::string_view Data, int32_t Position) {
+  try {
+    if (OpCode == "C" || OpCode == "J") {
+      const int32_t n = Unpack("C", Data, Position);
+      if (n == 0) return kEmptyDate;
+      return DateTime().AddDays(n).value_or(kEmptyDate);
+    }
+    if (OpCode == "D" || OpCode == "K") {
+      return FromMonthDayYear(Unpack("D", Data, Position)).value_or(kEmptyDate);
+    }
+    if (OpCode == "R") {
+      const int32_t v = Unpack("D", Data, Position);
+      if (v > 999999) return kEmptyDate;  // not six digits: not a YYMMDD number
+      return FromMonthDayYear(v % 10000 * 100 + v / 10000).value_or(kEmptyDate);
+    }
+  } catch (const BBError&) {
+    // A field past the end of Data (or a position below 1) reads as the empty date.
+  }
+  return kEmptyDate;
+}
+
+void Stma(const Variant& Var1, Variant& Var2) {
+  StmaAll(Var1, Var2, nullptr, nullptr, nullptr, nullptr);
+}
+void Stma(const Variant& Var1, Variant& Var2, Variant& Var3) {
+  StmaAll(Var1, Var2, &Var3, nullptr, nullptr, nullptr);
+}
+void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4) {
+  StmaAll(Var1, Var2, &Var3, &Var4, nullptr, nullptr);
+}
+void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4, Variant& Var5) {
+  StmaAll(Var1, Var2, &Var3, &Var4, &Var5, nullptr);
+}
+void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4, Variant& Var5,
+          Variant& Var6) {
+  StmaAll(Var1, Var2, &Var3, &Var4, &Var5, &Var6);
+}
+
+DateTime Now() { return DateTime::Now(); }
+
+int32_t Sys(int32_t value) {
+  switch (value) {
+    case 1:
+      return Now().Day();
+    case 2:
+      return Now().Month();
+    case 3:
+      return Now().Year();
+    case 4:
+      return Variant(CurrentSystem().TerminalID).ToLong();
+    case 28:
+      return MonthDayYear(Now());
+    case 128:
+      return YearMonthDay(Now());
+    case 152:
+      return DayNumberOf(Now().DateOnly());
+    default:
+      return 0;
+  }
+}
+
+}  // namespace brimvale

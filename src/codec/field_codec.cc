@@ -1,0 +1,127 @@
+#include "codec/field_codec.h"
+
+#include "platform/error.h"
+
+namespace brimvale {
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Width of an upper-case code and whether it reads back signed; width 0 for an unknown code.
+struct CodeInfo {
+  int32_t width;
+  bool is_signed;
+};
+
+CodeInfo LookUp(std::string_view upper_code) {
+  if (upper_code.size() != 1) return {0, false};
+  switch (upper_code[0]) {
+    case 'B':
+      return {1, false};
+    case 'C':
+      return {2, false};
+    case 'D':
+      return {3, false};
+    case 'I':
+      return {1, true};
+    case 'J':
+      return {2, true};
+    case 'K':
+      return {3, true};
+    case 'L':
+      return {4, true};
+    default:
+      return {0, false};
+  }
+}
+
+[[noreturn]] void RaiseUnknown(const char* source, std::string_view upper_code) {
+  std::string description = "Unknown OpCode = \"";
+  description.append(upper_code);
+  description += '"';
+  Raise(100, source, description);
+}
+
+// Checks the code, the length and the position in the order the callers rely on: unknown code
+// (100), then the field's end against the length of Data (31, before any byte is read), then a
+// position below 1 (5). Returns the code's description.
+CodeInfo Check(bool packing, std::string_view upper_code, size_t data_length, int32_t Position) {
+  const char* source = packing ? "Pack" : "UnPack";
+  const CodeInfo info = LookUp(upper_code);
+  if (info.width == 0) RaiseUnknown(source, upper_code);
+  // 64-bit so that a position near the 32-bit limit cannot wrap past the check.
+  const int64_t last = static_cast<int64_t>(Position) + info.width - 1;
+  if (static_cast<int64_t>(data_length) < last) {
+    std::string description =
+        packing ? "Invalid Subscript.  Pack \"" : "Invalid Subscript.  UnPack(\"";
+    description.append(upper_code);
+    description += "\", Data$, ";
+    description += PlainDecimal(Position);
+    description += packing ? "   Len(Data$) = " : ")   Len(Data$) = ";
+    description += PlainDecimal(static_cast<int64_t>(data_length));
+    Raise(31, source, description);
+  }
+  if (Position < 1) RaiseStandard(kErrInvalidCall);
+  return info;
+}
+
+void PackUpper(std::string_view upper_code, std::string& Data, int32_t value, int32_t Position) {
+  const CodeInfo info = Check(true, upper_code, Data.size(), Position);
+  const uint32_t bits = static_cast<uint32_t>(value);
+  const size_t start = static_cast<size_t>(Position) - 1;
+  for (int32_t i = 0; i < info.width; ++i) {
+    const int32_t shift = 8 * (info.width - 1 - i);
+    Data[start + static_cast<size_t>(i)] = static_cast<char>((bits >> shift) & 0xFFu);
+  }
+}
+
+int32_t UnpackUpper(std::string_view upper_code, std::string_view Data, int32_t Position) {
+  const CodeInfo info = Check(false, upper_code, Data.size(), Position);
+  const size_t start = static_cast<size_t>(Position) - 1;
+  uint32_t bits = 0;
+  for (int32_t i = 0; i < info.width; ++i) {
+    bits = (bits << 8) | static_cast<unsigned char>(Data[start + static_cast<size_t>(i)]);
+  }
+  if (info.is_signed && info.width < 4) {
+    const uint32_t top = 1u << (8 * info.width - 1);
+    if (bits & top) bits |= ~((top << 1) - 1);  // sign-extend
+  }
+  return static_cast<int32_t>(bits);
+}
+
+}  // namespace
+
+void Pack(std::string& OpCode, std::string& Data, int32_t value, int32_t Position) {
+  for (char& c : OpCode) c = UpperAscii(c);
+  PackUpper(OpCode, Data, value, Position);
+}
+
+int32_t Unpack(std::string& OpCode, std::string_view Data, int32_t Position) {
+  for (char& c : OpCode) c = UpperAscii(c);
+  return UnpackUpper(OpCode, Data, Position);
+}
+
+void Pack(std::string_view OpCode, std::string& Data, int32_t value, int32_t Position) {
+  if (OpCode.size() == 1) {
+    const char upper = UpperAscii(OpCode[0]);
+    PackUpper(std::string_view(&upper, 1), Data, value, Position);
+    return;
+  }
+  // Unknown whatever its letters; only the error text needs the upper-cased form.
+  std::string upper(OpCode);
+  for (char& c : upper) c = UpperAscii(c);
+  PackUpper(upper, Data, value, Position);
+}
+
+int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Position) {
+  if (OpCode.size() == 1) {
+    const char upper = UpperAscii(OpCode[0]);
+    return UnpackUpper(std::string_view(&upper, 1), Data, Position);
+  }
+  std::string upper(OpCode);
+  for (char& c : upper) c = UpperAscii(c);
+  return UnpackUpper(upper, Data, Position);
+}
+
+}  // namespace brimvale

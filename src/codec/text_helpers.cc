@@ -1,0 +1,131 @@
+#include "codec/text_helpers.h"
+
+#include <array>
+
+#include "env/process_state.h"
+
+namespace brimvale {
+
+namespace {
+
+// Packed text uses the first 40 characters of the alphabet: 40 * 40 * 40 = 64000 fits in 2 bytes.
+constexpr size_t kPackedAlphabetSize = 40;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Position of the first occurrence of needle in hay at or after from; npos when none.
+size_t Find(std::string_view hay, std::string_view needle, size_t from, bool ignore_case) {
+  if (!ignore_case) return hay.find(needle, from);
+  if (needle.size() > hay.size()) return std::string_view::npos;
+  for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && LowerAscii(hay[i + k]) == LowerAscii(needle[k])) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string Crm(std::string& Source) {
+  const size_t remainder = Source.size() % 3;
+  if (remainder != 0) Source.append(3 - remainder, ' ');
+
+  // Index of every byte value: its first position in the alphabet, 0 when absent.
+  std::array<uint8_t, 256> index{};
+  const std::string& alphabet = Process().code_alphabet;
+  const size_t used = alphabet.size() < kPackedAlphabetSize ? alphabet.size() : kPackedAlphabetSize;
+  for (size_t i = used; i-- > 0;)
+    index[static_cast<unsigned char>(alphabet[i])] = static_cast<uint8_t>(i);
+
+  std::string packed(Source.size() / 3 * 2, '\0');
+  for (size_t g = 0; g < Source.size() / 3; ++g) {
+    const uint32_t v = index[static_cast<unsigned char>(Source[3 * g])] * 1600u +
+                       index[static_cast<unsigned char>(Source[3 * g + 1])] * 40u +
+                       index[static_cast<unsigned char>(Source[3 * g + 2])];
+    packed[2 * g] = static_cast<char>(v >> 8);
+    packed[2 * g + 1] = static_cast<char>(v & 0xFFu);
+  }
+  return packed;
+}
+
+std::string Ucm(std::string& Source) {
+  if (Source.size() % 2 != 0) Source.push_back('\0');
+  const std::string& alphabet = Process().code_alphabet;
+  std::string text;
+  text.reserve(Source.size() / 2 * 3);
+  for (size_t p = 0; p < Source.size(); p += 2) {
+    const uint32_t v = static_cast<uint32_t>(static_cast<unsigned char>(Source[p])) << 8 |
+                       static_cast<unsigned char>(Source[p + 1]);
+    // v div 1600 reaches 40 for v of 64000 and above: such an index appends nothing.
+    for (uint32_t i : {v / 1600, (v / 40) % 40, v % 40}) {
+      if (i < alphabet.size()) text.push_back(alphabet[i]);
+    }
+  }
+  return text;
+}
+
+void StrPos(int32_t& Location, std::string_view Source, std::string_view Target) {
+  if (Source.empty()) {
+    Location = 0;
+    return;
+  }
+  const size_t at = Source.find(Target);
+  Location = at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
+}
+
+std::string Trun(std::string_view Source, int32_t flgRemoveControlCharacters) {
+  size_t end = Source.size();
+  if (flgRemoveControlCharacters == 0) {
+    while (end > 0 && Source[end - 1] == ' ') --end;
+  } else {
+    while (end > 0) {
+      const char c = Source[end - 1];
+      if (c != '\0' && c != '\t' && c != '\n' && c != '\r' && c != ' ') break;
+      --end;
+    }
+  }
+  return std::string(Source.substr(0, end));
+}
+
+int32_t Max(int32_t Var1, int32_t Var2) { return Var1 > Var2 ? Var1 : Var2; }
+int32_t Min(int32_t Var1, int32_t Var2) { return Var1 < Var2 ? Var1 : Var2; }
+
+std::vector<std::string> Split(std::string_view Expression, std::string_view Delimiter,
+                               int32_t Limit, int32_t Compare) {
+  std::vector<std::string> kept;
+  if (Expression.empty() || Limit == 0) return kept;
+  if (Delimiter.empty()) {
+    // Nothing to split at: the whole expression is the one piece (every text "contains" an empty
+    // delimiter, so the dropping rule does not apply).
+    kept.emplace_back(Expression);
+    return kept;
+  }
+  const bool ignore_case = Compare != 0;
+  const auto keep = [&](std::string_view piece) {
+    if (!piece.empty() && piece.find(Delimiter) == std::string_view::npos) kept.emplace_back(piece);
+  };
+  size_t start = 0;
+  int32_t made = 0;
+  while (true) {
+    // The last allowed piece holds the rest unsplit; a Limit below 1 other than 0 means no limit.
+    if (Limit >= 1 && made == Limit - 1) break;
+    const size_t at = Find(Expression, Delimiter, start, ignore_case);
+    if (at == std::string_view::npos) break;
+    keep(Expression.substr(start, at - start));
+    ++made;
+    start = at + Delimiter.size();
+  }
+  keep(Expression.substr(start));
+  return kept;
+}
+
+void F() {}
+
+void H(const std::string& Data) { static_cast<void>(Data); }
+
+bool FlagFromText(std::string_view text) { return text == "Y"; }
+
+std::string FlagToText(bool flag) { return flag ? "Y" : "N"; }
+
+}  // namespace brimvale
