@@ -6,6 +6,7 @@
 #include "logical/c_links.h"
 #include "logical/c_logical_files.h"
 #include "physical/c_open_files.h"
+#include "physical/global_connectivity.h"
 #include "support/share_fixture.h"
 
 namespace brimvale {
@@ -117,14 +118,15 @@ TEST_F(StartupTest, ReleasingTheOpenFileTableClosesItsFiles) {
   host().WriteTtymap({"PC01 1"});
   host().WriteFile("KELDLNK", "D1\\FOO", "abc");
   auto bb = cBusinessBasic::Create();
-  auto& files = *Process().open_files;
-  files.Add(Process().files.FreeFile(), "\\\\host1\\KELDLNK\\D1\\FOO", 0, "x");
-  int32_t number = Process().files.FreeFile();
-  Process().files.Open(*Process().platform, number, "\\\\host1\\KELDLNK\\D1\\FOO",
-                       OpenMode::kExisting);
-  Process().open_files->Item(1)->vbFileNumber = number;
+  std::string name = "FOO";
+  auto file = iOpenFile(name);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(Process().files.IsOpen(file->vbFileNumber));
   bb.reset();
-  EXPECT_FALSE(Process().files.IsOpen(number));
+  EXPECT_FALSE(Process().files.IsOpen(file->vbFileNumber));
+  bool orb = true;
+  EXPECT_NE(ErrorNumber([&] { iReadFile(file, 1, 0, orb); }), 0)
+      << "a descriptor of a released table is refused";
 }
 
 }  // namespace

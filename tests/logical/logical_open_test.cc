@@ -33,7 +33,10 @@ class LogicalOpenTest : public testing::ShareTest {
     ShareTest::SetUp();
     Process().platform = &counting_;
     UseSystem();
-    host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"}, {":D1:GHOST", "D1:NOFILE12"}});
+    host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"},
+                           {":D1:COMODI", "D1:FILE12"},
+                           {":D1:FLAGGED", "D1:FILE12"},
+                           {":D1:GHOST", "D1:NOFILE12"}});
     auto& data = host().DataFile("D1:FILE12");
     data.AddLogical({"LINEL", 'L', 2, 100, 9, 0});
     data.AddLogical({"COMODI", 'I', 5, 512, 3, 0});
@@ -121,11 +124,13 @@ TEST_F(LogicalOpenTest, ResolutionClimbingOutOfTheShareFindsNothing) {
 
 TEST_F(LogicalOpenTest, HeaderCountsOfDirectFilesOnly) {
   auto direct = LogicalOpen("LINEL");
+  ASSERT_NE(direct, nullptr);
   EXPECT_EQ(direct->HighUsedRecord(), 7);
   bool orb = true;
   EXPECT_EQ(direct->ActiveCount(orb), 5);
   EXPECT_FALSE(orb);
   auto index = LogicalOpen("COMODI");
+  ASSERT_NE(index, nullptr);
   orb = true;
   EXPECT_EQ(index->ActiveCount(orb), 0);
   EXPECT_TRUE(orb) << "an index file is not read";

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ class ShareTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProcess();
-    base_ = std::filesystem::temp_directory_path() /
+    const char* saved_temp = ::getenv("TEMP");
+    saved_temp_ = saved_temp ? std::optional<std::string>(saved_temp) : std::nullopt;
+    // Not temp_directory_path(): it reads TMPDIR, which tests may point elsewhere.
+    base_ = std::filesystem::path(BaseTemp()) /
             ("brimvale-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(base_);
     share_root_ = base_ / "shares";
@@ -59,6 +63,12 @@ class ShareTest : public ::testing::Test {
 
   void TearDown() override {
     ResetProcess();
+    if (saved_temp_) {
+      ::setenv("TEMP", saved_temp_->c_str(), 1);
+    } else {
+      ::unsetenv("TEMP");
+    }
+    ::unsetenv("BRIMVALE_SHARE_ROOT");
     std::error_code ignored;
     std::filesystem::remove_all(base_, ignored);
   }
@@ -83,6 +93,13 @@ class ShareTest : public ::testing::Test {
   }
 
   hostbuilder::HostBuilder& host() { return *host_; }
+
+  static std::string BaseTemp() {
+    const char* dir = ::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+  }
+
+  std::optional<std::string> saved_temp_;
 
   std::filesystem::path base_;
   std::filesystem::path share_root_;
