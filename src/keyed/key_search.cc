@@ -256,6 +256,7 @@ void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec
 
   CursorGuard guard(buff);
   char* block = CursorBlock(buff);
+  const int32_t from_leaf = PathEntry(buff, cursor.depth);
   bool rebuilt = false;
   int32_t level;
   int32_t i;
@@ -311,6 +312,8 @@ void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec
     if (leaf != (level == cursor.depth)) reader.Damaged(child);
     i = count + 1;
   }
+  // The leaf on the left must chain to the leaf we came from.
+  if (Link(block) != from_leaf) reader.Damaged(PathEntry(buff, cursor.depth));
   TakeSlot(buff, slot_size, i - 1, Key, Rec);
   guard.Done();
 }
