@@ -77,9 +77,14 @@ int32_t SlotPointer(const char* block, int32_t slot_size, int32_t k) {
 int32_t Reported(int32_t pointer) { return pointer == kSentinelPointer ? 0 : pointer; }
 
 // Key and Rec from slot k of the cursor's block; the slot becomes the cursor's.
-void TakeSlot(char* buff, int32_t slot_size, int32_t k, std::string& Key, int32_t& Rec) {
+inline void TakeSlot(char* buff, int32_t slot_size, int32_t k, std::string& Key, int32_t& Rec) {
   const char* block = CursorBlock(buff);
-  Key.assign(SlotKey(block, slot_size, k), static_cast<size_t>(slot_size - kPointerWidth));
+  const size_t key_length = static_cast<size_t>(slot_size - kPointerWidth);
+  if (Key.size() == key_length) {
+    std::memcpy(Key.data(), SlotKey(block, slot_size, k), key_length);  // the common case
+  } else {
+    Key.assign(SlotKey(block, slot_size, k), key_length);
+  }
   Rec = Reported(SlotPointer(block, slot_size, k));
   Put1(buff + kCursorSlotPos - 1, k);
 }
@@ -322,6 +327,51 @@ void PadCursor(std::string& Buff) {
   if (Buff.size() < static_cast<size_t>(kCursorLength)) Buff.resize(kCursorLength, '\0');
 }
 
+// KNext past the fast path: checks the cursor, then steps inside the leaf or crosses to the
+// next one.
+[[gnu::noinline]] void KNextChecked(const std::shared_ptr<cLogicalFile>& LogicalFile,
+                                    std::string& Buff, std::string& Key, int32_t& Rec,
+                                    bool& Orb) {
+  const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
+  IndexReader reader(file, "KNext", Orb);
+  Cursor cursor = OpenCursor(reader, Buff);
+  char* buff = cursor.buff;
+  const int32_t slot_size = cursor.slot_size;
+  int32_t i = cursor.slot;
+  if (i == cursor.count) {
+    char* block = CursorBlock(buff);
+    int32_t current = PathEntry(buff, cursor.depth);
+    int32_t link = Link(block);
+    if (link == kLastLeafLink) {
+      Rec = 0;
+      return;
+    }
+    if (link == kInteriorLink || link == current) reader.Damaged(current);
+    reader.CheckBlockNumber(link, current);
+
+    // Kept to check the chain's order and to put the cursor back if the next leaf is damaged.
+    char saved[kBlockSize];
+    std::memcpy(saved, block, kBlockSize);
+    const size_t key_length = static_cast<size_t>(slot_size - kPointerWidth);
+    try {
+      reader.ReadBlock(link, block, current);
+      reader.SlotCount(block, slot_size, link);
+      if (Link(block) == kInteriorLink) reader.Damaged(link);
+      // A chain that turns back to smaller keys has looped or is cross-linked.
+      if (std::memcmp(SlotKey(block, slot_size, 1), SlotKey(saved, slot_size, cursor.count),
+                      key_length) < 0) {
+        reader.Damaged(link);
+      }
+    } catch (...) {
+      std::memcpy(block, saved, kBlockSize);
+      throw;
+    }
+    Put2(CursorPath(buff, cursor.depth), link);
+    i = 0;
+  }
+  TakeSlot(buff, slot_size, i + 1, Key, Rec);
+}
+
 }  // namespace
 
 void KFind(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
@@ -362,44 +412,21 @@ void KFind(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
 
 void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
            int32_t& Rec, bool& Orb) {
-  const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
-  IndexReader reader(file, "KNext", Orb);
-  Cursor cursor = OpenCursor(reader, Buff);
-  char* buff = cursor.buff;
-  const int32_t slot_size = cursor.slot_size;
-  int32_t i = cursor.slot;
-  if (i == cursor.count) {
-    char* block = CursorBlock(buff);
-    int32_t current = PathEntry(buff, cursor.depth);
-    int32_t link = Link(block);
-    if (link == kLastLeafLink) {
-      Rec = 0;
+  // Inside a leaf: the same checks as OpenCursor, without leaving this function.
+  if (LogicalFile && Buff.size() >= static_cast<size_t>(kCursorLength)) {
+    char* buff = Buff.data();
+    const int32_t slot_size = Get2(buff + kSlotSizePos - 1);
+    const int32_t depth = Get1(buff + kCursorDepthPos - 1);
+    const int32_t slot = Get1(buff + kCursorSlotPos - 1);
+    const int32_t count = Get2(buff + kCursorBlockPos - 1);
+    if (slot_size >= kMinSlotSize && slot_size <= kMaxSlotSize && depth >= 1 &&
+        depth <= kMaxDepth && slot >= 1 && slot < count &&
+        kBlockHeaderSize + count * slot_size <= kBlockSize) {
+      TakeSlot(buff, slot_size, slot + 1, Key, Rec);
       return;
     }
-    if (link == kInteriorLink || link == current) reader.Damaged(current);
-    reader.CheckBlockNumber(link, current);
-
-    // Kept to check the chain's order and to put the cursor back if the next leaf is damaged.
-    char saved[kBlockSize];
-    std::memcpy(saved, block, kBlockSize);
-    const size_t key_length = static_cast<size_t>(slot_size - kPointerWidth);
-    try {
-      reader.ReadBlock(link, block, current);
-      reader.SlotCount(block, slot_size, link);
-      if (Link(block) == kInteriorLink) reader.Damaged(link);
-      // A chain that turns back to smaller keys has looped or is cross-linked.
-      if (std::memcmp(SlotKey(block, slot_size, 1), SlotKey(saved, slot_size, cursor.count),
-                      key_length) < 0) {
-        reader.Damaged(link);
-      }
-    } catch (...) {
-      std::memcpy(block, saved, kBlockSize);
-      throw;
-    }
-    Put2(CursorPath(buff, cursor.depth), link);
-    i = 0;
   }
-  TakeSlot(buff, slot_size, i + 1, Key, Rec);
+  KNextChecked(LogicalFile, Buff, Key, Rec, Orb);
 }
 
 void KPrev(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
