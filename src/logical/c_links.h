@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "codec/keyed_collection.h"
+#include "codec/keyed_table.h"
 #include "logical/c_link.h"
 
 namespace brimvale {
@@ -12,7 +12,7 @@ namespace brimvale {
 // The links table. Creating it with Load() reads "\\" + mUNCDrive + "\KELDLNK\LINKSFILE" (created
 // empty when missing), stores each record under its LinkFile (the first of equal names wins) and
 // lists every record with a name in List2.
-class cLinks {
+class cLinks : public KeyedTable<cLink> {
  public:
   cLinks() = default;
 
@@ -21,17 +21,6 @@ class cLinks {
 
   std::shared_ptr<cLink> Add(const std::string& LinkFile, const std::string& ResolutionFile,
                              const std::string& sKey);
-  const std::shared_ptr<cLink>& Item(int32_t position) const { return col_.Item(position); }
-  const std::shared_ptr<cLink>& Item(std::string_view key) const { return col_.Item(key); }
-  std::shared_ptr<cLink> Find(std::string_view key) const { return col_.Find(key); }
-  int32_t Count() const { return col_.Count(); }
-  void Remove(int32_t position) { col_.Remove(position); }
-  void Remove(std::string_view key) { col_.Remove(key); }
-  auto begin() const { return col_.begin(); }
-  auto end() const { return col_.end(); }
-
- private:
-  KeyedCollection<cLink> col_;
 };
 
 }  // namespace brimvale

@@ -10,24 +10,14 @@
 #include "env/c_system.h"
 #include "env/process_state.h"
 #include "platform/error.h"
+#include "support/errors.h"
 
 namespace brimvale {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
-
-int32_t RaisedNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const BBError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::Bytes;
+using testing::Caught;
+using testing::RaisedNumber;
 
 class Dates : public ::testing::Test {
  protected:

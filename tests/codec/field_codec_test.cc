@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "support/errors.h"
 
 namespace brimvale {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
+using testing::Bytes;
+using testing::Caught;
+using testing::RaisedNumber;
 
 struct CodecCase {
   const char* code;
@@ -80,16 +79,6 @@ TEST(FieldCodec, ByReferenceCodeIsUpperCasedInPlace) {
   EXPECT_EQ(Unpack(code, data, 1), 513);
   EXPECT_EQ(code, "J");
   EXPECT_EQ(Unpack("l", Bytes({0, 0, 0, 7}), 1), 7);  // literal lower-case codes work too
-}
-
-BBError Caught(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const BBError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "nothing raised";
-  return BBError(0, "", "");
 }
 
 TEST(FieldCodec, FieldPastTheEndRaises31WithExactDescription) {

@@ -1,24 +1,20 @@
 #include "codec/keyed_collection.h"
+#include "support/errors.h"
 
 #include <gtest/gtest.h>
 
 namespace brimvale {
 namespace {
 
+using testing::Bytes;
+using testing::Caught;
+using testing::RaisedNumber;
+
 struct Thing {
   int value;
 };
 
 std::shared_ptr<Thing> Make(int v) { return std::make_shared<Thing>(Thing{v}); }
-
-int ErrorNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const BBError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 TEST(KeyedCollection, KeysIgnoreCaseAndKeepInsertionOrder) {
   KeyedCollection<Thing> col;
@@ -37,12 +33,12 @@ TEST(KeyedCollection, KeysIgnoreCaseAndKeepInsertionOrder) {
 TEST(KeyedCollection, FailuresRaiseAndChangeNothing) {
   KeyedCollection<Thing> col;
   col.Add(Make(1), "a");
-  EXPECT_EQ(ErrorNumber([&] { col.Add(Make(2), "A"); }), kErrDuplicateKey);
-  EXPECT_EQ(ErrorNumber([&] { col.Item("zz"); }), kErrInvalidCall);
-  EXPECT_EQ(ErrorNumber([&] { col.Item(0); }), kErrSubscript);
-  EXPECT_EQ(ErrorNumber([&] { col.Item(2); }), kErrSubscript);
-  EXPECT_EQ(ErrorNumber([&] { col.Remove("zz"); }), kErrInvalidCall);
-  EXPECT_EQ(ErrorNumber([&] { col.Remove(5); }), kErrSubscript);
+  EXPECT_EQ(RaisedNumber([&] { col.Add(Make(2), "A"); }), kErrDuplicateKey);
+  EXPECT_EQ(RaisedNumber([&] { col.Item("zz"); }), kErrInvalidCall);
+  EXPECT_EQ(RaisedNumber([&] { col.Item(0); }), kErrSubscript);
+  EXPECT_EQ(RaisedNumber([&] { col.Item(2); }), kErrSubscript);
+  EXPECT_EQ(RaisedNumber([&] { col.Remove("zz"); }), kErrInvalidCall);
+  EXPECT_EQ(RaisedNumber([&] { col.Remove(5); }), kErrSubscript);
   EXPECT_EQ(col.Count(), 1);
   EXPECT_EQ(col.Item("a")->value, 1);
 }

@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "env/process_state.h"
+#include "support/errors.h"
 
 namespace brimvale {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
+using testing::Bytes;
+using testing::Caught;
+using testing::RaisedNumber;
 
 class TextHelpers : public ::testing::Test {
  protected:

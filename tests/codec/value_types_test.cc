@@ -8,18 +8,14 @@
 #include "codec/money.h"
 #include "codec/variant.h"
 #include "platform/error.h"
+#include "support/errors.h"
 
 namespace brimvale {
 namespace {
 
-int32_t RaisedNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const BBError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::Bytes;
+using testing::Caught;
+using testing::RaisedNumber;
 
 TEST(DateTime, PartsSerialDaysAndFormats) {
   EXPECT_EQ(DateTime().ToIsoDateTime(), "1967-12-31 00:00:00");

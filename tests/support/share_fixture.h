@@ -22,6 +22,7 @@
 #include "platform/linux_platform.h"
 #include "platform/platform_wrapper.h"
 #include "platform/progress_sink.h"
+#include "support/errors.h"
 
 namespace brimvale::testing {
 
@@ -83,14 +84,7 @@ class ShareTest : public ::testing::Test {
 
   const std::vector<std::string>& Lines(ListId list) const { return sink_.Lines(list); }
 
-  static int ErrorNumber(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const BBError& e) {
-      return e.number();
-    }
-    return 0;
-  }
+  static int ErrorNumber(const std::function<void()>& call) { return RaisedNumber(call); }
 
   hostbuilder::HostBuilder& host() { return *host_; }
 
