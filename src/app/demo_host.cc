@@ -246,17 +246,18 @@ int BuildDemoShares(const std::filesystem::path& share_root, const std::string& 
 
 DemoHost::DemoHost(const std::string& computer_name) {
   try {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "brimvale-demo-XXXXXX").string();
+    std::error_code no_temp;
+    std::filesystem::path parent = std::filesystem::temp_directory_path(no_temp);
+    if (no_temp) parent = "/tmp";
+    std::string pattern = (parent / "brimvale-demo-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-      Raise(75, "DemoHost", "Cannot create a folder for the demo host below " +
-                                std::filesystem::temp_directory_path().string());
+      Raise(75, "DemoHost", "Cannot create a folder for the demo host below " + parent.string());
     }
     base_ = pattern;
     std::filesystem::create_directories(temp_dir());
     const std::string computer =
         computer_name.empty() ? DefaultPlatform().ComputerName() : computer_name;
-    BuildDemoShares(share_root(), kDemoServer, computer);
+    listed_ = BuildDemoShares(share_root(), kDemoServer, computer);
     hb::WriteCatalogIni(temp_dir(), {{"Server", kDemoServer},
                                      {"DataShare", "KELDLNK"},
                                      {"CatalogShare", "CATCON"},
@@ -268,12 +269,18 @@ DemoHost::DemoHost(const std::string& computer_name) {
   } catch (const std::exception& error) {
     Raise(75, "DemoHost", std::string("Cannot build the demo host: ") + error.what());
   }
+  if (const char* temp = ::getenv("TEMP")) previous_temp_ = temp;
   ::setenv("TEMP", temp_dir().c_str(), 1);
   SetShareRoot(share_root().string());
 }
 
 DemoHost::~DemoHost() {
   SetShareRoot(std::nullopt);
+  if (previous_temp_) {
+    ::setenv("TEMP", previous_temp_->c_str(), 1);
+  } else {
+    ::unsetenv("TEMP");
+  }
   std::error_code ignored;
   if (!base_.empty()) std::filesystem::remove_all(base_, ignored);
 }

@@ -5,6 +5,7 @@
 // temporary directory in a new folder below the system's temporary directory.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace brimvale {
@@ -19,18 +20,22 @@ class DemoHost {
   // The terminal map names computer_name (empty: this computer's name). Raises BBError when the
   // folder cannot be made or written.
   explicit DemoHost(const std::string& computer_name = std::string());
-  // Removes the folder.
+  // Removes the folder and puts TEMP and the share root back as they were.
   ~DemoHost();
 
   DemoHost(const DemoHost&) = delete;
   DemoHost& operator=(const DemoHost&) = delete;
 
   const std::filesystem::path& base() const { return base_; }
+  // How many lines the line test lists on this host.
+  int listed() const { return listed_; }
   std::filesystem::path share_root() const { return base_ / "shares"; }
   std::filesystem::path temp_dir() const { return base_ / "temp"; }
 
  private:
   std::filesystem::path base_;
+  int listed_ = 0;
+  std::optional<std::string> previous_temp_;
 };
 
 // Writes the demo host's share tree below share_root for server: links file, directory file,

@@ -1,0 +1,64 @@
+#include "app/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_options.h"
+#include "codec/cp1252.h"
+
+namespace brimvale {
+namespace {
+
+TEST(Cp1252Test, DecodesEveryByteToUtf8) {
+  EXPECT_EQ(Cp1252ToUtf8("ACME"), "ACME");
+  EXPECT_EQ(Cp1252ToUtf8("\x80\x96\x9F"), "\u20AC\u2013\u0178");
+  EXPECT_EQ(Cp1252ToUtf8("\xE9\xFF\xA0"), "\u00E9\u00FF\u00A0");
+  // Unassigned bytes keep their number as control characters instead of being dropped.
+  EXPECT_EQ(Cp1252ToUtf8(std::string("\x81\x8D\x8F\x90\x9D", 5)),
+            "\u0081\u008D\u008F\u0090\u009D");
+  EXPECT_EQ(Cp1252ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(RunReportTest, JsonKeepsEntriesWholeAndDecodesHostText) {
+  RunReport report;
+  report.lists[0] = {"Brimvale.exe  version 3.0.1", "     x\r\n     y"};
+  report.lists[2] = {"     12\tA  \tCAF\xC9\t7"};
+  report.label2 = " Log file location :/tmp/Brimvale.Log";
+  report.lbl_os = "OS is \"quoted\" \\ \x01";
+  EXPECT_EQ(ToJson(report),
+            "{\"List1\": [\"Brimvale.exe  version 3.0.1\", \"     x\\r\\n     y\"], "
+            "\"List2\": [], \"List3\": [\"     12\\tA  \\tCAF\u00C9\\t7\"], \"List4\": [], "
+            "\"Label2\": \" Log file location :/tmp/Brimvale.Log\", "
+            "\"lblOS\": \"OS is \\\"quoted\\\" \\\\ \\u0001\", \"error\": null}");
+
+  report.error = RunError{91, "Brimvale", "Object variable or With block variable not set"};
+  const std::string json = ToJson(report);
+  EXPECT_NE(json.find("\"error\": {\"number\": 91, \"source\": \"Brimvale\", \"description\": "
+                      "\"Object variable or With block variable not set\"}"),
+            std::string::npos);
+}
+
+TEST(RunReportTest, ExitCodes) {
+  RunReport report;
+  EXPECT_EQ(report.ExitCode(), kExitNotPassed);
+  report.passed = true;
+  EXPECT_EQ(report.ExitCode(), kExitPassed);
+  report.error = RunError{};
+  EXPECT_EQ(report.ExitCode(), kExitRunEnded);
+}
+
+TEST(AppOptionsTest, ParsesTheCommandLine) {
+  std::string error;
+  auto options = ParseAppOptions({"--json", "--share-root", "/srv/shares"}, error);
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(options->json);
+  EXPECT_TRUE(options->headless) << "--json implies --headless";
+  EXPECT_EQ(options->share_root, "/srv/shares");
+  EXPECT_EQ(ParseAppOptions({"--share-root=/x"}, error)->share_root, "/x");
+  for (const auto& bad : std::vector<std::vector<std::string>>{
+           {"--share-root"}, {"--share-root="}, {"--nope"}, {"file"}, {"--demo", "--share-root", "/x"}}) {
+    EXPECT_FALSE(ParseAppOptions(bad, error)) << bad[0];
+  }
+}
+
+}  // namespace
+}  // namespace brimvale
