@@ -1,0 +1,22 @@
+#include "bb/file_arguments.h"
+
+#include "logical/logical_open.h"
+#include "physical/global_connectivity.h"
+#include "platform/error.h"
+
+namespace brimvale {
+
+std::shared_ptr<cLogicalFile> LogicalFileArgument::Resolve() const {
+  if (is_object_) return file_;
+  std::shared_ptr<cLogicalFile> file = LogicalOpen(name_);
+  if (!file) Raise(-10, "LogicalOpen", "File not Found: \"" + name_ + "\"");
+  return file;
+}
+
+std::shared_ptr<cOpenFile> OpenFileArgument::Resolve() const {
+  if (is_object_) return file_;
+  std::string path = name_;  // iOpenFile rewrites its argument; the caller's name stays as given
+  return iOpenFile(path);
+}
+
+}  // namespace brimvale
