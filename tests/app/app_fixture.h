@@ -50,8 +50,9 @@ class AppTest : public ShareTest {
                                              {"CustomerNumber", "42"}});
   }
 
-  // Configuration, terminal map, links, catalog share and LINEL/ELINEL holding records.
-  void WriteHost(const std::vector<TestLine>& records) {
+  // Configuration, terminal map, links, catalog share and LINEL/ELINEL holding records. ELINEL
+  // ends at elinel_last when that is given.
+  void WriteHost(const std::vector<TestLine>& records, int32_t elinel_last = -1) {
     WriteConfiguration();
     host().WriteTtymap({"PC01 12,4"});
     host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}});
@@ -59,7 +60,7 @@ class AppTest : public ShareTest {
     auto& data = host().DataFile("D1:FILE12");
     const auto last = static_cast<int32_t>(records.size());
     data.AddLogical({"LINEL", 'L', 1, kLinelLength, last, 0});
-    data.AddLogical({"ELINEL", 'L', 20, kElinelLength, last, 0});
+    data.AddLogical({"ELINEL", 'L', 20, kElinelLength, elinel_last < 0 ? last : elinel_last, 0});
     for (int32_t r = 1; r <= last; ++r) {
       const TestLine& line = records[static_cast<size_t>(r - 1)];
       std::string record(kLinelLength, '\0');
