@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev xvfb xauth python3
+  samba smbclient libsmbclient-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,9 @@
 #include "platform/ini_reader.h"
 #include "platform/posix_file.h"
 #include "platform/share_path.h"
+#if BRIMVALE_HAVE_SMB
+#include "platform/smb_share_backend.h"
+#endif
 
 namespace brimvale {
 
@@ -48,6 +51,17 @@ void LinuxPlatform::SetShareBackend(std::unique_ptr<ShareBackend> backend) {
   backend_ = std::move(backend);
 }
 
+void LinuxPlatform::SetUnmappedShareBackend(std::unique_ptr<ShareBackend> backend) {
+  unmapped_backend_ = std::move(backend);
+}
+
+ShareBackend& LinuxPlatform::Backend() {
+  if (unmapped_backend_ && local_backend_ != nullptr && local_backend_->Root().empty()) {
+    return *unmapped_backend_;
+  }
+  return *backend_;
+}
+
 void LinuxPlatform::SetCriticalMessageHook(CriticalMessageHook hook) { hook_ = std::move(hook); }
 
 std::string LinuxPlatform::TempPath() {
@@ -61,12 +75,12 @@ std::string LinuxPlatform::TempPath() {
 std::string LinuxPlatform::LongPathForm(const std::string& path) { return path; }
 
 std::optional<FileAttributes> LinuxPlatform::Stat(const std::string& path) {
-  if (IsSharePath(path)) return backend_->Stat(path);
+  if (IsSharePath(path)) return Backend().Stat(path);
   return StatLocal(path);
 }
 
 std::vector<std::string> LinuxPlatform::ListDirectory(const std::string& path) {
-  if (IsSharePath(path)) return backend_->List(path);
+  if (IsSharePath(path)) return Backend().List(path);
   return ListLocal(path);
 }
 
@@ -115,12 +129,12 @@ std::string LinuxPlatform::EnvironmentString(int32_t index) {
 std::string LinuxPlatform::Environment(const std::string& name) { return Variable(name.c_str()); }
 
 std::unique_ptr<RandomAccessFile> LinuxPlatform::Open(const std::string& path, OpenMode mode) {
-  if (IsSharePath(path)) return backend_->Open(path, mode);
+  if (IsSharePath(path)) return Backend().Open(path, mode);
   return OpenLocalFile(path, mode, path);
 }
 
 std::unique_ptr<TextReader> LinuxPlatform::OpenText(const std::string& path) {
-  if (IsSharePath(path)) return backend_->OpenText(path);
+  if (IsSharePath(path)) return Backend().OpenText(path);
   return OpenLocalText(path);
 }
 
@@ -128,7 +142,7 @@ void LinuxPlatform::CopyFile(const std::string& from, const std::string& to) {
   bool from_share = IsSharePath(from);
   bool to_share = IsSharePath(to);
   if (!from_share && !to_share) return CopyLocalFile(from, to, from, to);
-  if (!from_share) return backend_->CopyFromLocal(from, to);
+  if (!from_share) return Backend().CopyFromLocal(from, to);
   // From a share: through the backend's files, the target rewritten in place.
   try {
     auto source = Open(from, OpenMode::kExisting);
@@ -146,7 +160,7 @@ void LinuxPlatform::CopyFile(const std::string& from, const std::string& to) {
 
 std::optional<std::string> LinuxPlatform::VolumeName(const std::string& root) {
   if (!IsSharePath(root)) return std::nullopt;
-  return backend_->VolumeName(root);
+  return Backend().VolumeName(root);
 }
 
 void LinuxPlatform::CriticalMessage(const std::string& text, const std::string& title) {
@@ -158,7 +172,13 @@ Platform& DefaultPlatform() { return DefaultLinuxPlatform(); }
 
 LinuxPlatform& DefaultLinuxPlatform() {
   // Never destroyed: files may still be closed through it during static destruction.
-  static LinuxPlatform* platform = new LinuxPlatform();
+  static LinuxPlatform* platform = [] {
+    auto* made = new LinuxPlatform();
+#if BRIMVALE_HAVE_SMB
+    made->SetUnmappedShareBackend(std::make_unique<SmbShareBackend>());
+#endif
+    return made;
+  }();
   return *platform;
 }
 

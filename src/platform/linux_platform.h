@@ -3,7 +3,9 @@
 
 // The platform of this build. Local paths go to the local file system; share paths go to a
 // ShareBackend, by default the local mapping below a share root (see local_share_backend.h:
-// BRIMVALE_SHARE_ROOT, or a root set by the program).
+// BRIMVALE_SHARE_ROOT, or a root set by the program). While the local mapping has no root, share
+// paths go to the unmapped-share backend when one is set: the process's default platform sets the
+// direct SMB client there when the build has it (smb_share_backend.h).
 
 #include <functional>
 #include <memory>
@@ -28,6 +30,9 @@ class LinuxPlatform : public Platform {
   void SetShareRoot(std::optional<std::string> root);
   // Replaces the share backend (a direct SMB client, a fault-injecting wrapper).
   void SetShareBackend(std::unique_ptr<ShareBackend> backend);
+  // The backend for share paths while the local mapping has no root (nullptr: none; such paths
+  // are then unreachable). Not used once another backend was set with SetShareBackend.
+  void SetUnmappedShareBackend(std::unique_ptr<ShareBackend> backend);
   // Where critical messages go; an empty hook restores the default, a line on stderr.
   void SetCriticalMessageHook(CriticalMessageHook hook);
 
@@ -52,12 +57,18 @@ class LinuxPlatform : public Platform {
   void CriticalMessage(const std::string& text, const std::string& title) override;
 
  private:
+  // The backend for a share path now: the unmapped-share backend while the local mapping is in
+  // force without a root, else backend_.
+  ShareBackend& Backend();
+
   LocalShareBackend* local_backend_;  // owned by backend_ while it is the backend; else null
   std::unique_ptr<ShareBackend> backend_;
+  std::unique_ptr<ShareBackend> unmapped_backend_;
   CriticalMessageHook hook_;
 };
 
-// The platform of the process. Lives for the whole process.
+// The platform of the process. Lives for the whole process. Share paths without a share root go
+// over SMB when the build has the SMB client (BRIMVALE_HAVE_SMB).
 Platform& DefaultPlatform();
 LinuxPlatform& DefaultLinuxPlatform();
 
