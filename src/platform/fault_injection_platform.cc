@@ -1,0 +1,143 @@
+#include "platform/fault_injection_platform.h"
+
+#include <cerrno>
+
+#include "platform/posix_file.h"
+
+namespace brimvale {
+
+const char* IoCallName(IoCall call) {
+  switch (call) {
+    case IoCall::kStat:
+      return "Stat";
+    case IoCall::kListDirectory:
+      return "ListDirectory";
+    case IoCall::kReadIni:
+      return "ReadIni";
+    case IoCall::kOpen:
+      return "Open";
+    case IoCall::kOpenText:
+      return "OpenText";
+    case IoCall::kCopyFile:
+      return "CopyFile";
+    case IoCall::kVolumeName:
+      return "VolumeName";
+    case IoCall::kRead:
+      return "Read";
+    case IoCall::kWrite:
+      return "Write";
+    case IoCall::kSize:
+      return "Size";
+  }
+  return "?";
+}
+
+namespace {
+
+// A file of the target platform whose every call goes through the wrapper first. Holds the
+// wrapper by pointer: the wrapper outlives the files a test opens through it.
+class FaultFile : public RandomAccessFile {
+ public:
+  FaultFile(FaultInjectionPlatform* platform, std::unique_ptr<RandomAccessFile> target,
+            std::string path)
+      : platform_(platform), target_(std::move(target)), path_(std::move(path)) {}
+
+  size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
+    auto fault = platform_->Next(IoCall::kRead, path_);
+    Check(fault, "Read");
+    size_t got = target_->ReadAt(offset, n, buf);
+    if (fault == Fault::kShortRead) got /= 2;
+    return got;
+  }
+
+  void WriteAt(uint64_t offset, const char* data, size_t n) override {
+    Check(platform_->Next(IoCall::kWrite, path_), "Write");
+    target_->WriteAt(offset, data, n);
+  }
+
+  uint64_t Size() override {
+    Check(platform_->Next(IoCall::kSize, path_), "FileLength");
+    return target_->Size();
+  }
+
+ private:
+  void Check(std::optional<Fault> fault, const char* source) {
+    if (fault == Fault::kFail) RaiseErrno(EIO, source, path_);
+    if (platform_->Vanished(path_)) RaiseErrno(ENOENT, source, path_);
+  }
+
+  FaultInjectionPlatform* platform_;
+  std::unique_ptr<RandomAccessFile> target_;
+  std::string path_;
+};
+
+}  // namespace
+
+void FaultInjectionPlatform::Reset() {
+  faults_.clear();
+  vanished_.clear();
+  records_.clear();
+  triggered_.clear();
+}
+
+std::optional<Fault> FaultInjectionPlatform::Next(IoCall call, const std::string& path,
+                                                  const std::string& second_path, OpenMode mode) {
+  const auto index = static_cast<int64_t>(records_.size());
+  records_.push_back({call, path, second_path, mode});
+  auto armed = faults_.find(index);
+  if (armed == faults_.end()) return std::nullopt;
+  const Fault fault = armed->second;
+  if (fault == Fault::kShortRead && call != IoCall::kRead) return std::nullopt;
+  triggered_.push_back(index);
+  if (fault == Fault::kVanish) vanished_.insert(path);
+  return fault;
+}
+
+std::optional<FileAttributes> FaultInjectionPlatform::Stat(const std::string& path) {
+  auto fault = Next(IoCall::kStat, path);
+  if (fault == Fault::kFail || Vanished(path)) return std::nullopt;
+  return target().Stat(path);
+}
+
+std::vector<std::string> FaultInjectionPlatform::ListDirectory(const std::string& path) {
+  auto fault = Next(IoCall::kListDirectory, path);
+  if (fault == Fault::kFail || Vanished(path)) return {};
+  return target().ListDirectory(path);
+}
+
+std::string FaultInjectionPlatform::ReadIniString(const std::string& file,
+                                                  const std::string& section,
+                                                  const std::string& key) {
+  auto fault = Next(IoCall::kReadIni, file);
+  if (fault == Fault::kFail || Vanished(file)) return std::string();
+  return target().ReadIniString(file, section, key);
+}
+
+std::unique_ptr<RandomAccessFile> FaultInjectionPlatform::Open(const std::string& path,
+                                                               OpenMode mode) {
+  auto fault = Next(IoCall::kOpen, path, std::string(), mode);
+  if (fault == Fault::kFail) RaiseErrno(EIO, "Open", path);
+  if (Vanished(path)) RaiseErrno(ENOENT, "Open", path);
+  return std::make_unique<FaultFile>(this, target().Open(path, mode), path);
+}
+
+std::unique_ptr<TextReader> FaultInjectionPlatform::OpenText(const std::string& path) {
+  auto fault = Next(IoCall::kOpenText, path);
+  if (fault == Fault::kFail || Vanished(path)) return nullptr;
+  return target().OpenText(path);
+}
+
+void FaultInjectionPlatform::CopyFile(const std::string& from, const std::string& to) {
+  auto fault = Next(IoCall::kCopyFile, from, to);
+  if (fault == Fault::kFail) RaiseErrno(EIO, "FileCopy", to);
+  if (Vanished(from)) RaiseErrno(ENOENT, "FileCopy", from);
+  target().CopyFile(from, to);
+}
+
+std::optional<std::string> FaultInjectionPlatform::VolumeName(const std::string& root) {
+  auto fault = Next(IoCall::kVolumeName, root);
+  if (fault == Fault::kFail || Vanished(root)) return std::nullopt;
+  return target().VolumeName(root);
+}
+
+}  // namespace brimvale
