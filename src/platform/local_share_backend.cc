@@ -1,6 +1,9 @@
 #include "platform/local_share_backend.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/posix_file.h"
@@ -14,10 +17,48 @@ std::string LocalShareBackend::Root() const {
   return value != nullptr ? std::string(value) : std::string();
 }
 
+namespace {
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+  return std::string(resolved);
+}
+
+// Where a path really leads, symbolic links followed; for a name that does not exist yet (a file
+// about to be created) its resolved directory and the name. Nothing when it cannot be resolved,
+// or when the name is a dangling link (creating the file would follow it).
+std::optional<std::string> RealLocation(const std::string& path) {
+  if (auto real = RealPath(path)) return real;
+  if (errno != ENOENT) return std::nullopt;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return std::nullopt;
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return std::nullopt;
+  auto parent = RealPath(path.substr(0, slash));
+  if (!parent) return std::nullopt;
+  return *parent + path.substr(slash);
+}
+
+}  // namespace
+
 std::optional<std::string> LocalShareBackend::Map(const std::string& unc) const {
   std::string root = Root();
   if (root.empty()) return std::nullopt;
-  return MapSharePath(root, unc);
+  auto mapped = MapSharePath(root, unc);
+  if (!mapped) return std::nullopt;
+  // Symbolic links inside a share may not lead out of it: a link on the host pointing at another
+  // share or at the rest of this computer's file system would hand its files to the program.
+  // (The share's own directory may itself be a link: that is where the share is mounted.)
+  auto parsed = ParseSharePath(unc);
+  std::string share_dir = root;
+  while (!share_dir.empty() && share_dir.back() == '/') share_dir.pop_back();
+  share_dir += '/' + parsed->server + '/' + parsed->share;
+  auto share_real = RealPath(share_dir);
+  auto real = RealLocation(*mapped);
+  if (!share_real || !real) return std::nullopt;
+  if (*real != *share_real && real->rfind(*share_real + "/", 0) != 0) return std::nullopt;
+  return mapped;
 }
 
 std::optional<FileAttributes> LocalShareBackend::Stat(const std::string& unc) {

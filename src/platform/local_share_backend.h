@@ -24,7 +24,11 @@ class LocalShareBackend : public ShareBackend {
   // The root in force: the explicit one, else the variable's value; "" when there is none.
   std::string Root() const;
 
-  // The local path of a share path; nothing when there is no root or the path is refused.
+  // The local path of a share path; nothing when there is no root or the path is refused, and
+  // when symbolic links would lead it out of its share's directory (root/server/share, which may
+  // itself be a link). A name that does not exist yet is judged by its directory; a dangling link
+  // is refused. The check is made at each call, so a host that swaps a directory for a link
+  // between this check and the open is not covered.
   std::optional<std::string> Map(const std::string& unc) const;
 
   std::optional<FileAttributes> Stat(const std::string& unc) override;
