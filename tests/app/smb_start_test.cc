@@ -1,0 +1,141 @@
+// Whole Start runs against a real Samba server on 127.0.0.1, with no share root: the same host,
+// built once below a local share root and once into the server's shares, must give the same
+// lists, and the log must land in CATCON. Skipped when the build has no SMB client or smbd cannot
+// run here.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/run_sequence.h"
+#include "app_fixture.h"
+#include "env/process_state.h"
+#include "platform/progress_sink.h"
+#include "support/samba_server.h"
+
+namespace brimvale {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppTest;
+using testing::LineList;
+using testing::SambaServer;
+using testing::TestLine;
+
+const std::vector<TestLine> kLines = {
+    {1, 12, "A", "ACME TOOLS"}, {0, 13, "B", "DELETED"}, {1, 14, "C", "CORE"},
+    {1, 1200, "D", "TOO HIGH"}, {1, 15, "E", "EAST"}};
+
+struct Lists {
+  std::array<LineList, 4> lists;
+  bool passed = false;
+};
+
+class SmbStartTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+#if !BRIMVALE_HAVE_SMB
+    GTEST_SKIP() << "this build has no SMB client (libsmbclient was not found)";
+#endif
+    samba_ = SambaServer::Get();
+    if (samba_ == nullptr) GTEST_SKIP() << "no Samba server: " << SambaServer::Reason();
+    samba_->Clear();
+  }
+
+  void TearDown() override {
+    AppTest::TearDown();
+    ::unsetenv("BRIMVALE_SMB_PORT");
+  }
+
+  // The test host (configuration in TEMP naming the server) in the shares below root.
+  void BuildHost(const fs::path& root) {
+    host_ = std::make_unique<hostbuilder::HostBuilder>(root, samba_->server());
+    WriteHost(kLines);
+    WriteConfiguration(samba_->server());
+  }
+
+  // One Start on a fresh sink.
+  Lists Run() {
+    MemorySink sink;
+    Process().sink = &sink;
+    RunSequence run;
+    run.Start();
+    Process().sink = &sink_;
+    Lists result;
+    for (int i = 0; i < 4; ++i) result.lists[i] = sink.Lines(static_cast<ListId>(i + 1));
+    result.passed = run.Passed();
+    EXPECT_TRUE(run.completed());
+    return result;
+  }
+
+  SambaServer* samba_ = nullptr;
+};
+
+TEST_F(SmbStartTest, WholeStartOverSmbMatchesTheLocalMapping) {
+  BuildHost(share_root_);
+  const Lists local = Run();
+
+  ::unsetenv("BRIMVALE_SHARE_ROOT");
+  BuildHost(samba_->share_root());
+  const Lists smb = Run();
+
+  for (int i = 0; i < 4; ++i) {
+    if (i == 3) continue;  // the environment changed with the share root variable
+    EXPECT_EQ(smb.lists[i], local.lists[i]) << "List" << i + 1;
+  }
+  EXPECT_EQ(smb.passed, local.passed);
+  const LineList& list1 = smb.lists[0];
+  EXPECT_EQ(std::count(list1.begin(), list1.end(), "      VolumeName=KELDLNK"), 2);
+  EXPECT_NE(std::find(list1.begin(), list1.end(),
+                      "        openfile.path=\\\\" + samba_->server() + "\\KELDLNK\\D1\\FILEDB"),
+            list1.end());
+  EXPECT_EQ(smb.lists[1].size(), 4u) << "two links, listed by each start-up";
+
+  const std::string log = Slurp(LogPath());
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Slurp(samba_->ShareDir("CATCON") / "Brimvale.Log"), log) << "the log's copy in CATCON";
+}
+
+TEST_F(SmbStartTest, UnreachableServerIsTheStartUpsError91) {
+  ::unsetenv("BRIMVALE_SHARE_ROOT");
+  // A server name with a port where nothing listens: the share root does not answer.
+  const std::string closed = "127.0.0.1:1";
+  WriteConfiguration(closed);
+  const Lists lists = Run();
+  const LineList& list1 = lists.lists[0];
+  EXPECT_EQ(std::count(list1.begin(), list1.end(),
+                       "      error 91 attempting to connect to: \\\\" + closed + "\\KELDLNK\\"),
+            2);
+  EXPECT_FALSE(lists.passed);
+}
+
+// The program itself, as a user runs it: only qVXCatalog.ini naming the server, no share root.
+TEST_F(SmbStartTest, HeadlessProgramPassesAgainstTheServer) {
+  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "brimvale";
+  if (!fs::exists(program)) GTEST_SKIP() << "no brimvale program beside the tests";
+  ::unsetenv("BRIMVALE_SHARE_ROOT");
+  BuildHost(samba_->share_root());
+  fs::remove(samba_->ShareDir("CATCON") / "Brimvale.Log");
+
+  const std::string command = "env -u BRIMVALE_SHARE_ROOT -u DISPLAY -u WAYLAND_DISPLAY TEMP='" +
+                              temp_dir_.string() + "' '" + program.string() +
+                              "' --headless >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  // Passes once the line test lists lines; "completed without passing" is all a host can give
+  // before that.
+  EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) << WEXITSTATUS(status);
+  EXPECT_EQ(Slurp(samba_->ShareDir("CATCON") / "Brimvale.Log"), Slurp(LogPath()))
+      << "the log in CATCON";
+  EXPECT_EQ(WEXITSTATUS(status) == 0, Run().passed) << "the program agrees with a run in here";
+}
+
+}  // namespace
+}  // namespace brimvale
