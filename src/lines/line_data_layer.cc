@@ -1,0 +1,15 @@
+#include "lines/line_data_layer.h"
+
+#include "bb/c_business_basic.h"
+#include "env/process_state.h"
+#include "platform/error.h"
+
+namespace brimvale {
+
+cBusinessBasic& LineDataLayer() {
+  const std::shared_ptr<cBusinessBasic>& instance = Process().data_layer;
+  if (!instance) RaiseStandard(kErrObjectNotSet);
+  return *instance;
+}
+
+}  // namespace brimvale
