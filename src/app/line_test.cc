@@ -2,26 +2,40 @@
 
 #include <memory>
 
+#include "bb/c_business_basic.h"
 #include "env/process_state.h"
+#include "lines/cls_lines.h"
 #include "logical/c_logical_file.h"
-#include "logical/logical_open.h"
 #include "platform/error.h"
-
-// TEMPORARY BODY: the record walk needs the facade's LreadFile and Unpack members and clsLines,
-// which are not in the tree yet. Until they are, this body opens LINEL, lists its details and
-// reports that no lines were found. Replaced by the real walk as soon as they land.
 
 namespace brimvale {
 
-LineTestOutcome LineTest(cBusinessBasic& /*bb*/, std::string& message) {
+namespace {
+
+constexpr int32_t kCouldNotOpen = 919;
+constexpr int32_t kLineLimit = 1000;
+
+std::string ErrorEntry(const BBError& error, int32_t line_number) {
+  return "Error in loadline module linetest : error # :" + PlainDecimal(error.number()) + "\r\n" +
+         "     Error occured at line :" + PlainDecimal(line_number) + "\r\n" + "     " +
+         error.description();
+}
+
+}  // namespace
+
+LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
   LineTestOutcome outcome;
+  // The number of the last step reached, named by the error entry.
   int32_t line_number = 70;
   try {
+    line_number = 80;
+    int32_t found = 0;
+
     line_number = 90;
-    std::shared_ptr<cLogicalFile> logical = LogicalOpen("LINEL");
+    std::shared_ptr<cLogicalFile> logical = bb.LogicalOpen("LINEL");
     if (!logical) {
       AppendLine(ListId::kList1, "     Could not open LINEL");
-      Raise(919);
+      Raise(kCouldNotOpen);
     }
     if (!logical->OpenFile) RaiseStandard(kErrObjectNotSet);
     AppendLine(ListId::kList1, "      linetest start");
@@ -34,13 +48,58 @@ LineTestOutcome LineTest(cBusinessBasic& /*bb*/, std::string& message) {
                "        openfile.position=" + PlainDecimal(logical->OpenFile->Position));
     AppendLine(ListId::kList1,
                "        openfile.vbfilenumber=" + PlainDecimal(logical->OpenFile->vbFileNumber));
-    line_number = 220;
-    message = "Can NOT find any lines... ";
-    AppendLine(ListId::kList1, "     " + message);
+
+    line_number = 100;
+    const int32_t last_record = logical->LastRecord;
+    std::shared_ptr<clsLines> lines;
+    for (int32_t record_number = 1; record_number <= last_record;) {
+      line_number = 110;
+      std::string record = bb.LreadFile("LINEL", record_number, true);
+
+      line_number = 120;
+      const int32_t in_use = bb.Unpack("J", record, 1);
+
+      // The line number stays 32-bit: a value of 32768 or more is simply not listed.
+      line_number = 130;
+      const int32_t line = bb.Unpack("C", record, 3);
+
+      line_number = 140;
+      if (in_use > 0 && line < kLineLimit) {
+        line_number = 150;
+        lines = std::make_shared<clsLines>();
+
+        line_number = 160;
+        lines->Read(record_number, true);
+
+        line_number = 170;
+        AppendLine(ListId::kList3, "     " + PlainDecimal(lines->Line) + "\t" + lines->Alpha_Line +
+                                       "\t" + lines->Line_Name + "\t" +
+                                       PlainDecimal(lines->RecNo));
+
+        line_number = 180;
+        found = CheckedAdd32(found, 1);
+        outcome.found = found;
+      }
+
+      line_number = 200;
+      if (record_number == last_record) break;
+      record_number = CheckedAdd32(record_number, 1);
+    }
+
+    line_number = 210;
+    if (found == 0) {
+      line_number = 220;
+      message = "Can NOT find any lines... ";
+      line_number = 230;
+      AppendLine(ListId::kList1, "     " + message);
+      return outcome;
+    }
+    line_number = 260;
+    logical.reset();
+    line_number = 270;
+    lines.reset();
   } catch (const BBError& error) {
-    message = "Error in loadline module linetest : error # :" + PlainDecimal(error.number()) +
-              "\r\n     Error occured at line :" + PlainDecimal(line_number) + "\r\n     " +
-              error.description();
+    message = ErrorEntry(error, line_number);
     AppendLine(ListId::kList1, "     " + message);
     outcome.error_reported = true;
   }

@@ -44,13 +44,15 @@ class HeadlessCli(unittest.TestCase):
 
     def test_demo_passes_and_prints_one_json_object(self):
         result = run(["--demo", "--json"])
-        self.assertIn(result.returncode, (0, 1), result.stderr.decode())
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
         report = json.loads(result.stdout)
         self.assertEqual(set(report), {"List1", "List2", "List3", "List4", "Label2", "lblOS",
                                        "error"})
         self.assertIsNone(report["error"])
         self.assertEqual(report["List1"][0], "Brimvale.exe  version 3.0.1")
         self.assertEqual(report["List1"][-5], "Test complete...")
+        self.assertGreater(len(report["List3"]), 0)
+        self.assertTrue(report["List3"][0].startswith("     1\tHTL\tHAND TOOLS"))
         self.assertEqual(len(report["List4"]), 40)
         self.assertTrue(report["lblOS"].startswith("OS is "))
         self.assertTrue(report["Label2"].startswith(" Log file location :"))

@@ -57,13 +57,14 @@ class FrmBrimvaleTest : public QObject {
     auto* list1 = window.findChild<QListWidget*>("List1");
     auto* list2 = window.findChild<QListWidget*>("List2");
     auto* list3 = window.findChild<QListWidget*>("List3");
-    QVERIFY(list3);
     auto* list4 = window.findChild<QListWidget*>("List4");
 
     QTest::mouseClick(start, Qt::LeftButton);
     QCOMPARE(list1->item(0)->text(), QStringLiteral("Brimvale.exe  version 3.0.1"));
     QCOMPARE(list1->item(list1->count() - 4)->text(), QStringLiteral("Connected to..."));
     QCOMPARE(list2->count(), 14);  // seven links, listed by both start-ups
+    QCOMPARE(list3->count(), demo.listed());
+    QVERIFY(list3->item(0)->text().startsWith(QStringLiteral("     1\tHTL\tHAND TOOLS")));
     QCOMPARE(list4->count(), 40);
     QCOMPARE(window.findChild<QLabel*>("lblOS")->text(), QStringLiteral("OS is Linux"));
     QVERIFY(std::filesystem::is_regular_file(demo.temp_dir() / "Brimvale.Log"));
@@ -73,6 +74,7 @@ class FrmBrimvaleTest : public QObject {
     // The access key animates a click, which fires a moment later.
     QTRY_COMPARE(list1->count(), 2 * first_run);
     QCOMPARE(list4->count(), 80);
+    QCOMPARE(list3->count(), 2 * demo.listed());
     ::unsetenv("OS");
   }
 

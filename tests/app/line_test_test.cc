@@ -1,0 +1,99 @@
+#include "app/line_test.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "app/run_sequence.h"
+#include "app_fixture.h"
+#include "env/process_state.h"
+
+namespace brimvale {
+namespace {
+
+using testing::AppTest;
+using testing::LineList;
+using testing::TestLine;
+
+std::string Padded(const std::string& text, size_t width) {
+  std::string padded = text;
+  padded.resize(width, ' ');
+  return padded;
+}
+
+class LineTestTest : public AppTest {};
+
+// Every List1 line in order, List2, List3, 40 List4 lines and the log byte for byte (but for the
+// header's date and time). Records that are deleted, negative or numbered 1000 and above are read
+// but not listed; 40000 does not overflow a 16-bit number on the way.
+TEST_F(LineTestTest, GoodRun) {
+  WriteHost({{1, 3, "HTL", "HAND TOOLS"},
+             {0, 5, "DEL", "DELETED LINE"},
+             {-2, 6, "NEG", "NEVER USED"},
+             {1, 1000, "BIG", "LINE 1000"},
+             {1, 40000, "HUG", "LINE 40000"},
+             {1, 999, "ZZZ", "LAST"},
+             {1, 12, "A", "ACME TOOLS"}});
+  RunSequence run;
+  run.Start();
+
+  ASSERT_TRUE(run.completed());
+  EXPECT_TRUE(run.Passed());
+  const LineList list1 = Concat({Banner(), Configuration(), Startup(), Started(), Startup(),
+                                 TestingLines(), LinelDetails(7), Closing("PC01", "host1")});
+  EXPECT_EQ(Lines(ListId::kList1), list1);
+  EXPECT_EQ(Lines(ListId::kList2),
+            (LineList{"    :D1:LINEL\tD1:FILE12", "    :D1:ELINEL\tD1:FILE12",
+                      "    :D1:LINEL\tD1:FILE12", "    :D1:ELINEL\tD1:FILE12"}));
+  EXPECT_EQ(Lines(ListId::kList3),
+            (LineList{"     3\tHTL\t" + Padded("HAND TOOLS", 30) + "\t1",
+                      "     999\tZZZ\t" + Padded("LAST", 30) + "\t6",
+                      "     12\tA  \t" + Padded("ACME TOOLS", 30) + "\t7"}));
+  EXPECT_EQ(Lines(ListId::kList4), Environment40());
+  EXPECT_EQ(run.line_test_outcome().found, 3);
+
+  const std::string log = Slurp(LogPath());
+  const size_t header_end = log.find("\r\n");
+  ASSERT_NE(header_end, std::string::npos);
+  EXPECT_TRUE(std::regex_match(log.substr(0, header_end),
+                               std::regex("Orvane Brimvale     \\S.*\\S   \\S.*\\S")));
+  EXPECT_EQ(log.substr(header_end + 2), LogBody(list1, Environment40()));
+  EXPECT_EQ(Slurp(CatalogCopy()), log);
+}
+
+TEST_F(LineTestTest, EmptyLinelFindsNoLines) {
+  WriteHost({});
+  RunSequence run;
+  run.Start();
+  EXPECT_EQ(Lines(ListId::kList1),
+            Concat({Banner(), Configuration(), Startup(), Started(), Startup(), TestingLines(),
+                    LinelDetails(0), {"     Can NOT find any lines... "},
+                    Closing("PC01", "host1")}));
+  EXPECT_TRUE(Lines(ListId::kList3).empty());
+  EXPECT_EQ(run.message(), "Can NOT find any lines... ");
+  EXPECT_TRUE(run.completed());
+  EXPECT_FALSE(run.Passed());
+}
+
+// ELINEL ends before LINEL: reading record 2 fails inside clsLines.Read. The walk ends there, the
+// first line stays listed, the run goes on and the log holds the entry as three lines.
+TEST_F(LineTestTest, ErrorInsideTheWalkIsReportedWithItsStepAndTheRunGoesOn) {
+  WriteHost({{1, 3, "HTL", "HAND TOOLS"}, {1, 4, "PTL", "POWER TOOLS"}, {1, 5, "FST", "NUTS"}},
+            /*elinel_last=*/1);
+
+  RunSequence run;
+  run.Start();
+  const std::string entry =
+      ErrorEntry(81, 160, "Illegal Record Number for File: ELINEL and Record:  2");
+  const LineList& list1 = Lines(ListId::kList1);
+  EXPECT_NE(std::find(list1.begin(), list1.end(), entry), list1.end());
+  EXPECT_EQ(Lines(ListId::kList3), (LineList{"     3\tHTL\t" + Padded("HAND TOOLS", 30) + "\t1"}));
+  EXPECT_TRUE(run.completed());
+  EXPECT_FALSE(run.Passed());
+  EXPECT_TRUE(run.line_test_outcome().error_reported);
+  EXPECT_NE(Slurp(LogPath()).find("\r\n     Error occured at line :160\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brimvale
