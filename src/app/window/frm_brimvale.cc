@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <algorithm>
 #include <optional>
 
 #include "app/run_sequence.h"
@@ -47,8 +48,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, con
                   double points) {
   auto* label = new QLabel(caption, parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(rect);
   label->setFont(LabelFont(points));
+  // The substitute font may run wider than the original face: let a caption keep its last
+  // letters rather than clip them.
+  QRect fitted = rect;
+  fitted.setWidth(std::max(rect.width(), label->sizeHint().width()));
+  label->setGeometry(fitted);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
   label->setPalette(palette);
