@@ -24,6 +24,12 @@
 #include "platform/smb_share_backend.h"
 #endif
 
+#if BRIMVALE_HAVE_SMB
+// The client library keeps one small block of its process-wide state when the last context is
+// freed and makes a new one with the next context; these tests free many contexts.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libtalloc.so\n"; }
+#endif
+
 namespace brimvale {
 namespace {
 
