@@ -90,7 +90,9 @@ TEST_F(SmbStartTest, WholeStartOverSmbMatchesTheLocalMapping) {
     if (i == 3) continue;  // the environment changed with the share root variable
     EXPECT_EQ(smb.lists[i], local.lists[i]) << "List" << i + 1;
   }
-  EXPECT_EQ(smb.passed, local.passed);
+  EXPECT_TRUE(local.passed);
+  EXPECT_TRUE(smb.passed);
+  EXPECT_EQ(smb.lists[2].size(), 3u) << "the live lines below 1000: 12, 14 and 15";
   const LineList& list1 = smb.lists[0];
   EXPECT_EQ(std::count(list1.begin(), list1.end(), "      VolumeName=KELDLNK"), 2);
   EXPECT_NE(std::find(list1.begin(), list1.end(),
@@ -129,12 +131,9 @@ TEST_F(SmbStartTest, HeadlessProgramPassesAgainstTheServer) {
                               "' --headless >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  // Passes once the line test lists lines; "completed without passing" is all a host can give
-  // before that.
-  EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) << WEXITSTATUS(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the test passes";
   EXPECT_EQ(Slurp(samba_->ShareDir("CATCON") / "Brimvale.Log"), Slurp(LogPath()))
       << "the log in CATCON";
-  EXPECT_EQ(WEXITSTATUS(status) == 0, Run().passed) << "the program agrees with a run in here";
 }
 
 }  // namespace
