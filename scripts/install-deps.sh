@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev xvfb xauth python3
   samba smbclient libsmbclient-dev
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,47 @@
+// Packed text, Split and the field codec over any bytes. The first byte picks the split
+// delimiter, limit and comparison; the rest is the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "codec/field_codec.h"
+#include "codec/text_helpers.h"
+#include "env/process_state.h"
+#include "platform/error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace brimvale;
+  if (size == 0) return 0;
+  const uint8_t control = data[0];
+  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  std::string source = text;
+  const std::string packed = Crm(source);
+  if (packed.size() != source.size() / 3 * 2) __builtin_trap();
+  std::string packed_copy = packed;
+  const std::string unpacked = Ucm(packed_copy);
+  if (unpacked.size() != packed.size() / 2 * 3) __builtin_trap();
+  std::string raw = text;
+  (void)Ucm(raw);
+
+  const std::string delimiters[] = {" ", ",", "", "ab", std::string(1, '\0')};
+  const std::string& delimiter = delimiters[control % 5];
+  const int32_t limit = static_cast<int32_t>(control >> 3) - 4;
+  (void)Split(text, delimiter, limit, control & 4);
+  (void)Trun(text, control & 1);
+
+  static const char* const kCodes[] = {"B", "C", "D", "I", "J", "K", "L", "x", "", "JJ"};
+  std::string record = text;
+  for (int32_t position = -1; position <= static_cast<int32_t>(record.size()) + 1; ++position) {
+    const char* code = kCodes[(static_cast<uint32_t>(position) + control) % 10];
+    try {
+      const int32_t value = Unpack(std::string_view(code), record, position);
+      Pack(std::string_view(code), record, value, position);
+      if (record != text) __builtin_trap();  // a field packs back to the same bytes
+    } catch (const BBError&) {
+    }
+  }
+  ResetProcess();
+  return 0;
+}

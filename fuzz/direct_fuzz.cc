@@ -1,0 +1,45 @@
+// Record reads and deletes on a direct file whose bytes are the input. The first two bytes give
+// the record length (1 to 512), the third the LastRecord (0 to 255) and the fourth which records
+// are deleted; the rest is the logical file from record zero on.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_files.h"
+#include "fuzz_share.h"
+#include "keyed/record_access.h"
+#include "platform/error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace brimvale;
+  if (size < 4) return 0;
+  fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
+  share.Begin();
+  const int32_t record_length = ((data[0] << 8 | data[1]) % 512) + 1;
+  const int32_t last_record = data[2];
+  const uint8_t deletes = data[3];
+  const std::string bytes = fuzz::Input(data + 4, size - 4);
+  try {
+    auto file = fuzz::PlaceLogicalFile(bytes, "L", 2, record_length, last_record);
+    bool orb = true;
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      for (int32_t record = -1; record <= last_record + 1; ++record) {
+        try {
+          const std::string read = LreadFile(file, record, orb);
+          if (static_cast<int32_t>(read.size()) != record_length) __builtin_trap();
+          if (pass == 0 && ((deletes >> (record & 7)) & 1)) DelRec(file, record, orb);
+        } catch (const BBError&) {
+        }
+      }
+    }
+    try {
+      DelRec(file, 1, orb);  // twice: the second must be refused
+      DelRec(file, 1, orb);
+    } catch (const BBError&) {
+    }
+  } catch (const BBError&) {
+  }
+  share.End();
+  return 0;
+}

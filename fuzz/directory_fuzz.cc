@@ -1,0 +1,36 @@
+// LogicalOpen's directory-file lookup over any directory file: the links name it, the input is
+// its bytes, and a few names are looked up (a match opens the data file and enters the table).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "env/process_state.h"
+#include "fuzz_share.h"
+#include "logical/c_links.h"
+#include "logical/c_logical_file.h"
+#include "logical/c_logical_files.h"
+#include "logical/logical_open.h"
+#include "physical/c_open_files.h"
+#include "platform/error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace brimvale;
+  fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
+  share.Begin();
+  share.host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});
+  share.host().WriteFile("KELDLNK", "D1\\FILE12", fuzz::Input(data, size));
+  try {
+    Process().links = cLinks::Load();
+    Process().open_files = std::make_shared<cOpenFiles>();
+    Process().logical_files = std::make_shared<cLogicalFiles>();
+    for (const char* name : {"LINEL", "COMODI", ":D1:LINEL", "LINEL"}) {
+      if (auto file = LogicalOpen(name)) {
+        (void)file->ActiveCount();
+        (void)file->HighUsedRecord();
+      }
+    }
+  } catch (const BBError&) {
+  }
+  share.End();
+  return 0;
+}

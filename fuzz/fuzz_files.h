@@ -1,0 +1,23 @@
+#ifndef BRIMVALE_FUZZ_FUZZ_FILES_H_
+#define BRIMVALE_FUZZ_FUZZ_FILES_H_
+
+// Places fuzz input as a logical file of a data file on the fuzzing host and opens it the way the
+// tables would, without a directory file: an entry in the open-file table and a cLogicalFile.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "logical/c_logical_file.h"
+
+namespace brimvale::fuzz {
+
+// Writes bytes as "\\host1\KELDLNK\D1\FUZZDB" from block position on and returns the logical
+// file over it (the open-file table is created).
+std::shared_ptr<cLogicalFile> PlaceLogicalFile(const std::string& bytes, const std::string& type,
+                                               int32_t position, int32_t record_length,
+                                               int32_t last_record);
+
+}  // namespace brimvale::fuzz
+
+#endif  // BRIMVALE_FUZZ_FUZZ_FILES_H_

@@ -1,0 +1,81 @@
+// clsLines.Unpack on any record string, on a host whose COMODI index holds commodity keys for a
+// few lines (built once per process), then Pack of the decoded record.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "codec/field_codec.h"
+#include "env/initialize_vbb.h"
+#include "fuzz_share.h"
+#include "hostbuilder/index_builder.h"
+#include "lines/cls_lines.h"
+#include "platform/error.h"
+
+namespace {
+
+void BuildHost(brimvale::fuzz::FuzzShare& share) {
+  using namespace brimvale;
+  hostbuilder::HostBuilder& host = share.host();
+  hostbuilder::WriteCatalogIni(share.temp_dir(), {{"Server", "host1"},
+                                                  {"DataShare", "KELDLNK"},
+                                                  {"CatalogShare", "CATCON"},
+                                                  {"Directory", "D1"},
+                                                  {"TerminalID", "7"},
+                                                  {"CustomerNumber", "42"}});
+  host.WriteTtymap({"PC01 12,4"});
+  host.WriteLinksFile({{":D1:LINEL", "D1:FILE12"},
+                       {":D1:ELINEL", "D1:FILE12"},
+                       {":D1:COMODI", "D1:FILE12"}});
+  auto& data = host.DataFile("D1:FILE12");
+  data.AddLogical({"LINEL", 'L', 1, 128, 1, 0});
+  data.AddLogical({"ELINEL", 'L', 2, 100, 1, 0});
+  std::vector<hostbuilder::IndexEntry> entries;
+  int32_t record = 0;
+  for (int32_t line : {0, 1, 12, 0x4141, 0xffff}) {
+    for (char code : {'\0', 'A', 'B', 'Z', '\xff'}) {
+      std::string key(5, '\0');
+      Pack("C", key, line, 1);
+      key[2] = code;
+      entries.push_back({key, ++record});
+    }
+  }
+  // Keys compare as unsigned bytes: sort by that order.
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return std::lexicographical_compare(
+        a.key.begin(), a.key.end(), b.key.begin(), b.key.end(),
+        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  });
+  hostbuilder::IndexOptions options;
+  options.key_length = 5;
+  options.leaf_fill = 4;
+  hostbuilder::PlaceIndex(data, "COMODI", 4, hostbuilder::BuildIndex(entries, options));
+  data.Write();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace brimvale;
+  fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
+  static bool built = false;
+  share.Begin(!built);
+  if (!built) {
+    BuildHost(share);
+    built = true;
+  }
+  try {
+    InitializeVBB();
+    clsLines line;
+    const std::string record = fuzz::Input(data, size);
+    line.Unpack(record);
+    std::string packed = record;
+    line.Pack(packed);
+    if (packed.size() != record.size()) __builtin_trap();
+  } catch (const BBError&) {
+  }
+  share.End();
+  return 0;
+}

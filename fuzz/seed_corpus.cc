@@ -1,0 +1,155 @@
+// Writes the seed corpora of the fuzz targets, every seed made by the host builder:
+//   brimvale_fuzz_seeds OUTDIR
+// creates OUTDIR/<target>/seed-<n> for each target (links, directory, ttymap, ini, keyed, direct,
+// codec, lines).
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codec/field_codec.h"
+#include "codec/text_helpers.h"
+#include "hostbuilder/direct_file_builder.h"
+#include "hostbuilder/host_builder.h"
+#include "hostbuilder/index_builder.h"
+
+namespace brimvale::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+namespace hb = hostbuilder;
+
+using Seeds = std::vector<std::string>;
+
+Seeds LinksSeeds() {
+  const std::string linel = hb::LinksRecord(":D1:LINEL", "D1:FILE12");
+  const std::string comodi = hb::LinksRecord(":D1:COMODI", "D1:FILE12");
+  return {linel, linel + comodi + linel, linel + comodi.substr(0, 70),
+          hb::LinksRecord("", "D1:FILE12") + hb::LinksRecord(":D1:X", "")};
+}
+
+Seeds DirectorySeeds() {
+  const std::string linel = hb::DirectoryEntry({"LINEL", 'L', 1, 128, 20, 0});
+  const std::string comodi = hb::DirectoryEntry({"COMODI", 'I', 30, 512, 7, 0});
+  std::string many;
+  for (int i = 0; i < 140; ++i) many += hb::DirectoryEntry({"F" + std::to_string(i), 'L', i, 32, i, 0});
+  return {linel, comodi + linel, many + comodi, linel.substr(0, 20),
+          hb::DirectoryEntry({"LINEL", 'L', 0x7fffff, 0xffff, 0x7fffffff, 0x7fff})};
+}
+
+Seeds TtymapSeeds() {
+  return {"PC01 12,4\n", "OTHER 3\r\nPC01 12,4\r\n", "PC01\n", "pc01 12\n192.168.0.10 5,1\n",
+          std::string(300, 'P') + "\n"};
+}
+
+Seeds IniSeeds() {
+  const fs::path dir = fs::temp_directory_path() / "brimvale-seed-ini";
+  fs::create_directories(dir);
+  Seeds seeds;
+  const std::vector<std::vector<std::pair<std::string, std::string>>> variants = {
+      {{"Server", "host1"}, {"DataShare", "KELDLNK"}, {"CatalogShare", "CATCON"},
+       {"Directory", "D1"}, {"TerminalID", "7"}, {"CustomerNumber", "42"}},
+      {{"Server", "\"host1\""}, {"Directory", "D1"}, {"CustomerNumber", " -2147483648 "}},
+      {{"server", "nohost"}, {"directory", ""}, {"CustomerNumber", "4.5"}},
+  };
+  for (const auto& keys : variants) {
+    hb::WriteCatalogIni(dir, keys);
+    std::ifstream in(dir / "qVXCatalog.ini", std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  fs::remove_all(dir);
+  seeds.push_back("; comment\r\n[other]\r\nServer=x\r\n[eK-Morva]\r\nServer = host1 \r\n");
+  return seeds;
+}
+
+Seeds KeyedSeeds() {
+  Seeds seeds;
+  for (int32_t keys : {0, 3, 40}) {
+    for (bool root_first : {true, false}) {
+      std::vector<hb::IndexEntry> entries;
+      for (int32_t i = 0; i < keys; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "K%03d", i / 2);  // pairs of equal keys
+        entries.push_back({std::string(key, 4), i + 1});
+      }
+      hb::IndexOptions options;
+      options.key_length = 4;
+      options.leaf_fill = 4;
+      options.interior_fill = 3;
+      options.root_first = root_first;
+      seeds.push_back(hb::BuildIndex(entries, options).bytes);
+    }
+  }
+  return seeds;
+}
+
+Seeds DirectSeeds() {
+  Seeds seeds;
+  hb::DirectFileSpec spec;
+  spec.record_length = 32;
+  spec.last_record = 6;
+  spec.records[1] = hb::LiveRecord(32, "FIRST");
+  spec.records[2] = hb::LiveRecord(32, "SECOND", 3);
+  spec.records[5] = hb::LiveRecord(32, "FIFTH");
+  spec.deleted = {3, 6, 4};
+  std::string control = {0, 31, 6, 0x25};  // record length 32, LastRecord 6, deletes
+  seeds.push_back(control + hb::BuildDirectFile(spec));
+  spec.highest_used = 6;
+  control[3] = 0;
+  seeds.push_back(control + hb::BuildDirectFile(spec).substr(0, 100));
+  return seeds;
+}
+
+Seeds CodecSeeds() {
+  std::string record(16, '\0');
+  Pack("L", record, -123456, 1);
+  Pack("C", record, 999, 5);
+  return {std::string(1, '\x0d') + "ACME TOOLS, INC./12", std::string(1, '\x81') + record,
+          std::string(1, '\0') + "a b  c,,d", std::string(1, '\x22') + "\xff\xff\x00\x01"};
+}
+
+Seeds LinesSeeds() {
+  // A LINE record as LINEL and ELINEL joined: the in-use marker, line number, packed names.
+  std::string record(228, '\0');
+  Pack("J", record, 1, 1);
+  Pack("C", record, 12, 3);
+  std::string alpha = "A";
+  std::string name = "ACME TOOLS";
+  std::string packed_alpha = Crm(alpha);
+  std::string packed_name = Crm(name);
+  record.replace(4, packed_alpha.size(), packed_alpha);
+  record.replace(6, packed_name.size(), packed_name);
+  return {record, record.substr(0, 128), std::string(228, '\xff')};
+}
+
+void Write(const fs::path& out, const std::string& target, const Seeds& seeds) {
+  fs::create_directories(out / target);
+  int n = 0;
+  for (const std::string& seed : seeds) {
+    std::ofstream(out / target / ("seed-" + std::to_string(++n)), std::ios::binary) << seed;
+  }
+}
+
+}  // namespace
+}  // namespace brimvale::fuzz
+
+int main(int argc, char** argv) {
+  using namespace brimvale::fuzz;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  Write(out, "links", LinksSeeds());
+  Write(out, "directory", DirectorySeeds());
+  Write(out, "ttymap", TtymapSeeds());
+  Write(out, "ini", IniSeeds());
+  Write(out, "keyed", KeyedSeeds());
+  Write(out, "direct", DirectSeeds());
+  Write(out, "codec", CodecSeeds());
+  Write(out, "lines", LinesSeeds());
+  return 0;
+}
