@@ -14,6 +14,7 @@
 #include "app/run_sequence.h"
 #include "app_fixture.h"
 #include "env/process_state.h"
+#include "hostbuilder/index_builder.h"
 #include "platform/error.h"
 #include "platform/fault_injection_platform.h"
 
@@ -66,6 +67,26 @@ class FaultInjectionTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     WriteHost({{1, 12, "A", "ACME TOOLS"}, {0, 13, "B", "DELETED"}, {1, 14, "C", "CORE"}});
+    // The commodity index, so that the line walk's key search meets the faults too; in files of
+    // its own, as the walk's failures are the ones the record decoding passes over.
+    host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"},
+                           {":D1:ELINEL", "D1:FILE12"},
+                           {":D1:COMODI", "D1:COMO12"}});
+    std::vector<hostbuilder::IndexEntry> keys;
+    for (int32_t line : {12, 14}) {
+      for (char code : {'A', 'C', 'E'}) {
+        std::string key(4, '\0');
+        Pack("C", key, line, 1);
+        key[2] = code;
+        keys.push_back({key, static_cast<int32_t>(keys.size()) + 1});
+      }
+    }
+    hostbuilder::IndexOptions options;
+    options.key_length = 4;
+    options.leaf_fill = 3;
+    auto& index = host().DataFile("D1:COMO12");
+    hostbuilder::PlaceIndex(index, "COMODI", 1, hostbuilder::BuildIndex(keys, options));
+    index.Write();
     shares_before_ = Snapshot(share_root_);
     ini_ = Slurp(temp_dir_ / "qVXCatalog.ini");
   }
@@ -154,10 +175,12 @@ class FaultSweepTest : public FaultInjectionTest {
       ExpectHostUnchanged(trace);
 
       if (fault == Fault::kFail && !result.triggered.empty()) {
-        // A failing call is seen: it ends the run or changes what List1 says. The copy of the log
-        // to the catalog share is the one call whose failure is ignored by design.
+        // A failing call is seen: it ends the run or changes what List1 says. Two places pass
+        // over failures by design: the copy of the log to the catalog share, and the commodity
+        // walk of a LINE record, which keeps the commodities it has (they are not listed).
         const bool seen = result.error.has_value() || result.list1 != clean_.list1;
-        if (call.call == IoCall::kCopyFile) {
+        const bool commodity_walk = call.path.find("\\COMO") != std::string::npos;
+        if (call.call == IoCall::kCopyFile || commodity_walk) {
           EXPECT_FALSE(seen) << trace;
         } else {
           EXPECT_TRUE(seen) << trace << ": failure went unreported";
