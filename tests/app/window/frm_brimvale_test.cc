@@ -1,10 +1,14 @@
 // Presses Start in the real window (offscreen platform) against the demo host and checks what the
 // window shows.
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QtTest>
+#include <filesystem>
 
 #include "app/demo_host.h"
 #include "app/run_sequence.h"
@@ -15,6 +19,25 @@ namespace brimvale {
 
 class FrmBrimvaleTest : public QObject {
   Q_OBJECT
+
+  // Reads and dismisses the next modal message box once it is shown.
+  static void CloseNextMessageBox(QString& title, QString& text, QMessageBox::Icon& icon) {
+    QTimer::singleShot(0, [&title, &text, &icon] {
+      // Gives up after five seconds, so that a box that never comes leaves no timer behind.
+      auto close = [&title, &text, &icon](auto& self, int tries) -> void {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+          if (tries < 500) QTimer::singleShot(10, [self, tries] { self(self, tries + 1); });
+          return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->accept();
+      };
+      close(close, 0);
+    });
+  }
 
  private slots:
   void init() { ResetProcess(); }
@@ -76,6 +99,50 @@ class FrmBrimvaleTest : public QObject {
     QCOMPARE(list4->count(), 80);
     QCOMPARE(list3->count(), 2 * demo.listed());
     ::unsetenv("OS");
+  }
+
+  // The run ends at the own instance's start-up (no terminal map): the window shows the error in
+  // a critical message box and stays usable.
+  void RunEndingErrorIsShownAndTheWindowStays() {
+    DemoHost demo;
+    std::filesystem::remove(demo.share_root() / kDemoServer / "KELDLNK" / "ttymap");
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    CloseNextMessageBox(title, text, icon);
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
+    QCOMPARE(icon, QMessageBox::Critical);
+    QVERIFY2(text.contains(QStringLiteral("91")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Object variable or With block variable not set")),
+             qPrintable(text));
+    QCOMPARE(window.findChild<QListWidget*>("List1")->item(
+                 window.findChild<QListWidget*>("List1")->count() - 1)->text(),
+             QStringLiteral("    ttymap not found"));
+    QCOMPARE(window.findChild<QListWidget*>("List4")->count(), 0);
+    QVERIFY(window.isVisible());
+  }
+
+  // The data layer's critical messages (the key search's out-of-range report) become a critical
+  // message box with the title they are given.
+  void CriticalMessagesOfTheDataLayerAreMessageBoxes() {
+    DemoHost demo;
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    CloseNextMessageBox(title, text, icon);
+    CurrentPlatform().CriticalMessage(
+        "Index is returning information out of Range.  File: COMODI LastRec:  3",
+        kApplicationTitle);
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(title, QString::fromLatin1(kApplicationTitle));
+    QCOMPARE(text, QStringLiteral(
+                       "Index is returning information out of Range.  File: COMODI LastRec:  3"));
   }
 
   void ExitClosesTheWindow() {
