@@ -11,3 +11,15 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "${preset}"
   QT_QPA_PLATFORM=offscreen ctest --preset "${preset}"
 done
+
+# The installed package: install the default build into a temporary prefix and build the example
+# program against it, as another project would use the library.
+if [[ " ${presets[*]} " == *" default "* ]]; then
+  echo "=== installed package"
+  scratch="$(mktemp -d)"
+  trap 'rm -rf "${scratch}"' EXIT
+  cmake --install build/default --prefix "${scratch}/prefix"
+  cmake -S examples/list_lines -B "${scratch}/list_lines" -G Ninja \
+    -DCMAKE_PREFIX_PATH="${scratch}/prefix"
+  cmake --build "${scratch}/list_lines"
+fi

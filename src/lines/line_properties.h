@@ -17,6 +17,9 @@ namespace brimvale {
 // Boolean, the date as a date, AlternateAlpha and Comodities as they are held.
 std::vector<std::pair<std::string, Variant>> LineProperties(const clsLines& lines);
 
+// The property names alone, in the same order.
+std::vector<std::string> LinePropertyNames();
+
 }  // namespace brimvale
 
 #endif  // BRIMVALE_LINES_LINE_PROPERTIES_H_

@@ -1,0 +1,31 @@
+# Installs the data-access library as the package "brimvale": the static library, exported as
+# brimvale::core, its headers under include/brimvale keeping their folders (so that
+# #include "bb/c_business_basic.h" works as it does in this tree), and a package config for
+# find_package(brimvale).
+include(CMakePackageConfigHelpers)
+include(GNUInstallDirs)
+
+set(BRIMVALE_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/brimvale)
+
+set_target_properties(brimvale_core PROPERTIES EXPORT_NAME core)
+install(TARGETS brimvale_core EXPORT brimvaleTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# The library's own folders only: the application and the test-host writer are not part of it.
+foreach(folder platform codec physical logical keyed env bb lines)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder}/
+    DESTINATION include/brimvale/${folder}
+    FILES_MATCHING PATTERN "*.h")
+endforeach()
+
+install(EXPORT brimvaleTargets NAMESPACE brimvale:: DESTINATION ${BRIMVALE_CONFIG_DIR})
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/brimvaleConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/brimvaleConfig.cmake
+  INSTALL_DESTINATION ${BRIMVALE_CONFIG_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/brimvaleConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/brimvaleConfig.cmake
+  ${PROJECT_BINARY_DIR}/brimvaleConfigVersion.cmake
+  DESTINATION ${BRIMVALE_CONFIG_DIR})

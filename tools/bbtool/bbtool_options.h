@@ -1,0 +1,35 @@
+#ifndef BRIMVALE_TOOLS_BBTOOL_BBTOOL_OPTIONS_H_
+#define BRIMVALE_TOOLS_BBTOOL_BBTOOL_OPTIONS_H_
+
+// The command line of bbtool.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brimvale::bbtool {
+
+enum class Command { kLinks, kLines, kKeys, kFind, kCount, kRead };
+
+struct Options {
+  Command command = Command::kLinks;
+  std::string name;         // logical file (keys, find, count, read)
+  std::string key;          // find: the key bytes, decoded from hexadecimal
+  int32_t record = 0;       // read: the record number
+  bool json = false;
+  bool csv = false;         // lines only
+  bool reverse = false;     // keys only
+  bool verbose = false;     // show the start-up's progress lines on stderr
+  bool help = false;
+  std::optional<std::string> share_root;
+};
+
+// Parses the arguments after the program name. Returns nothing and sets error on a usage error.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+std::string UsageText();
+
+}  // namespace brimvale::bbtool
+
+#endif  // BRIMVALE_TOOLS_BBTOOL_BBTOOL_OPTIONS_H_
