@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_hosts.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
@@ -25,70 +26,25 @@ namespace brimvale {
 namespace {
 
 constexpr int32_t kKeys = 1000000;
-constexpr int32_t kPosition = 1;
+constexpr int32_t kPosition = bench::KeyedHost::kPosition;
 
-struct BenchHost {
-  std::filesystem::path root;
-  std::string data_path;  // local path of the data file
-  hostbuilder::IndexImage image;
-  std::shared_ptr<cLogicalFile> index;
-
-  BenchHost() {
-    root = std::filesystem::temp_directory_path() /
-           ("brimvale-keyed-bench-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    ::setenv("BRIMVALE_SHARE_ROOT", root.c_str(), 1);
-    hostbuilder::HostBuilder host(root, "host1");
-    std::vector<hostbuilder::IndexEntry> entries;
-    entries.reserve(kKeys);
-    char key[16];
-    for (int32_t i = 0; i < kKeys; ++i) {
-      std::snprintf(key, sizeof(key), "K%07d", i);
-      entries.push_back({std::string(key, 8), i + 1});
-    }
-    hostbuilder::IndexOptions options;
-    options.key_length = 8;
-    image = hostbuilder::BuildIndex(entries, options);
-    auto& data = host.DataFile("D1:KEYS12");
-    hostbuilder::PlaceIndex(data, "IDX", kPosition, image);
-    data.Write();
-    data_path = host.LocalPath(data.data_share_path()).string();
-
-    ResetProcess();
-    Process().system = std::make_shared<cSystem>();
-    Process().system->mUNCDrive = "host1";
-    Process().system->mDirectory = "D1";
-    Process().open_files = std::make_shared<cOpenFiles>();
-    index = std::make_shared<cLogicalFile>();
-    index->FileName = "IDX";
-    index->FileType = "I";
-    std::string path = data.data_share_path();
-    index->OpenFile = iOpenFile(path);
-    index->Position = kPosition;
-    index->RecordLength = 512;
-    index->LastRecord = image.blocks;
-  }
-
-  ~BenchHost() {
-    ResetProcess();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-};
-
-BenchHost& Host() {
-  static BenchHost* host = new BenchHost();
+bench::KeyedHost& Host() {
+  static bench::KeyedHost* host = [] {
+    auto* built = new bench::KeyedHost(kKeys);
+    built->Use();
+    return built;
+  }();
   return *host;
 }
 
 // The floor: every leaf block read with pread, in chain order, touching its slot count.
 void BM_FloorLeafReads(benchmark::State& state) {
-  BenchHost& host = Host();
-  int fd = ::open(host.data_path.c_str(), O_RDONLY);
+  bench::KeyedHost& host = Host();
+  int fd = ::open(host.data_path().c_str(), O_RDONLY);
   char block[512];
   for (auto _ : state) {
     int64_t total = 0;
-    for (int32_t leaf : host.image.leaves) {
+    for (int32_t leaf : host.image().leaves) {
       if (::pread(fd, block, 512, (static_cast<off_t>(kPosition) + leaf) * 512) != 512) {
         state.SkipWithError("short read");
         break;
@@ -98,22 +54,22 @@ void BM_FloorLeafReads(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
   }
   ::close(fd);
-  state.counters["leaves"] = static_cast<double>(host.image.leaves.size());
+  state.counters["leaves"] = static_cast<double>(host.image().leaves.size());
 }
 BENCHMARK(BM_FloorLeafReads)->Unit(benchmark::kMillisecond);
 
 void BM_KNextWalk(benchmark::State& state) {
-  BenchHost& host = Host();
+  bench::KeyedHost& host = Host();
   std::string buff, key;
   key.reserve(16);
   int32_t rec = 0;
   bool orb = true;
   for (auto _ : state) {
     key.clear();
-    KFind(host.index, buff, key, rec, orb);
+    KFind(host.index(), buff, key, rec, orb);
     int32_t count = 1;
     for (;;) {
-      KNext(host.index, buff, key, rec, orb);
+      KNext(host.index(), buff, key, rec, orb);
       if (rec == 0) break;
       ++count;
     }
@@ -123,10 +79,10 @@ void BM_KNextWalk(benchmark::State& state) {
 BENCHMARK(BM_KNextWalk)->Unit(benchmark::kMillisecond);
 
 void BM_KCount(benchmark::State& state) {
-  BenchHost& host = Host();
+  bench::KeyedHost& host = Host();
   bool orb = true;
   for (auto _ : state) {
-    int32_t count = KCount(host.index, orb);
+    int32_t count = KCount(host.index(), orb);
     if (count != kKeys) state.SkipWithError("wrong key count");
   }
 }

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kMaxSteps = 4096;
 
-void Walk(const std::shared_ptr<brimvale::cLogicalFile>& index, std::string buff,
-          std::string key, bool forward) {
+void Walk(const std::shared_ptr<brimvale::cLogicalFile>& index, std::string buff, std::string key,
+          bool forward) {
   int32_t rec = 0;
   bool orb = true;
   for (int step = 0; step < kMaxSteps; ++step) {

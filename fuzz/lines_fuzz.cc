@@ -26,9 +26,8 @@ void BuildHost(brimvale::fuzz::FuzzShare& share) {
                                                   {"TerminalID", "7"},
                                                   {"CustomerNumber", "42"}});
   host.WriteTtymap({"PC01 12,4"});
-  host.WriteLinksFile({{":D1:LINEL", "D1:FILE12"},
-                       {":D1:ELINEL", "D1:FILE12"},
-                       {":D1:COMODI", "D1:FILE12"}});
+  host.WriteLinksFile(
+      {{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});
   auto& data = host.DataFile("D1:FILE12");
   data.AddLogical({"LINEL", 'L', 1, 128, 1, 0});
   data.AddLogical({"ELINEL", 'L', 2, 100, 1, 0});
@@ -45,8 +44,9 @@ void BuildHost(brimvale::fuzz::FuzzShare& share) {
   // Keys compare as unsigned bytes: sort by that order.
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
     return std::lexicographical_compare(
-        a.key.begin(), a.key.end(), b.key.begin(), b.key.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+        a.key.begin(), a.key.end(), b.key.begin(), b.key.end(), [](char x, char y) {
+          return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
   });
   hostbuilder::IndexOptions options;
   options.key_length = 5;

@@ -35,7 +35,8 @@ Seeds DirectorySeeds() {
   const std::string linel = hb::DirectoryEntry({"LINEL", 'L', 1, 128, 20, 0});
   const std::string comodi = hb::DirectoryEntry({"COMODI", 'I', 30, 512, 7, 0});
   std::string many;
-  for (int i = 0; i < 140; ++i) many += hb::DirectoryEntry({"F" + std::to_string(i), 'L', i, 32, i, 0});
+  for (int i = 0; i < 140; ++i)
+    many += hb::DirectoryEntry({"F" + std::to_string(i), 'L', i, 32, i, 0});
   return {linel, comodi + linel, many + comodi, linel.substr(0, 20),
           hb::DirectoryEntry({"LINEL", 'L', 0x7fffff, 0xffff, 0x7fffffff, 0x7fff})};
 }
@@ -50,8 +51,12 @@ Seeds IniSeeds() {
   fs::create_directories(dir);
   Seeds seeds;
   const std::vector<std::vector<std::pair<std::string, std::string>>> variants = {
-      {{"Server", "host1"}, {"DataShare", "KELDLNK"}, {"CatalogShare", "CATCON"},
-       {"Directory", "D1"}, {"TerminalID", "7"}, {"CustomerNumber", "42"}},
+      {{"Server", "host1"},
+       {"DataShare", "KELDLNK"},
+       {"CatalogShare", "CATCON"},
+       {"Directory", "D1"},
+       {"TerminalID", "7"},
+       {"CustomerNumber", "42"}},
       {{"Server", "\"host1\""}, {"Directory", "D1"}, {"CustomerNumber", " -2147483648 "}},
       {{"server", "nohost"}, {"directory", ""}, {"CustomerNumber", "4.5"}},
   };

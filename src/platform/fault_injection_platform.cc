@@ -43,7 +43,8 @@ class FaultFile : public RandomAccessFile {
       : platform_(platform), target_(std::move(target)), path_(std::move(path)) {}
 
   size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
-    auto fault = platform_->Next(IoCall::kRead, path_);
+    auto fault =
+        platform_->Next(IoCall::kRead, path_, std::string(), OpenMode::kReadWrite, offset, n);
     Check(fault, "Read");
     size_t got = target_->ReadAt(offset, n, buf);
     if (fault == Fault::kShortRead) got /= 2;
@@ -51,7 +52,8 @@ class FaultFile : public RandomAccessFile {
   }
 
   void WriteAt(uint64_t offset, const char* data, size_t n) override {
-    Check(platform_->Next(IoCall::kWrite, path_), "Write");
+    Check(platform_->Next(IoCall::kWrite, path_, std::string(), OpenMode::kReadWrite, offset, n),
+          "Write");
     target_->WriteAt(offset, data, n);
   }
 
@@ -81,9 +83,10 @@ void FaultInjectionPlatform::Reset() {
 }
 
 std::optional<Fault> FaultInjectionPlatform::Next(IoCall call, const std::string& path,
-                                                  const std::string& second_path, OpenMode mode) {
+                                                  const std::string& second_path, OpenMode mode,
+                                                  uint64_t offset, size_t length) {
   const auto index = static_cast<int64_t>(records_.size());
-  records_.push_back({call, path, second_path, mode});
+  records_.push_back({call, path, second_path, mode, offset, length});
   auto armed = faults_.find(index);
   if (armed == faults_.end()) return std::nullopt;
   const Fault fault = armed->second;

@@ -54,9 +54,11 @@ enum class Fault { kFail, kShortRead, kVanish };
 
 struct IoRecord {
   IoCall call;
-  std::string path;    // CopyFile: the source; target in second_path
+  std::string path;  // CopyFile: the source; target in second_path
   std::string second_path;
   OpenMode mode = OpenMode::kReadWrite;  // Open only
+  uint64_t offset = 0;                   // Read and Write: where, and how many bytes were asked for
+  size_t length = 0;
 };
 
 class FaultInjectionPlatform : public PlatformWrapper {
@@ -87,7 +89,8 @@ class FaultInjectionPlatform : public PlatformWrapper {
   // it, if any (a vanish takes effect here).
   std::optional<Fault> Next(IoCall call, const std::string& path,
                             const std::string& second_path = std::string(),
-                            OpenMode mode = OpenMode::kReadWrite);
+                            OpenMode mode = OpenMode::kReadWrite, uint64_t offset = 0,
+                            size_t length = 0);
 
  private:
   std::map<int64_t, Fault> faults_;

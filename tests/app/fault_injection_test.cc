@@ -69,9 +69,8 @@ class FaultInjectionTest : public AppTest {
     WriteHost({{1, 12, "A", "ACME TOOLS"}, {0, 13, "B", "DELETED"}, {1, 14, "C", "CORE"}});
     // The commodity index, so that the line walk's key search meets the faults too; in files of
     // its own, as the walk's failures are the ones the record decoding passes over.
-    host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"},
-                           {":D1:ELINEL", "D1:FILE12"},
-                           {":D1:COMODI", "D1:COMO12"}});
+    host().WriteLinksFile(
+        {{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}, {":D1:COMODI", "D1:COMO12"}});
     std::vector<hostbuilder::IndexEntry> keys;
     for (int32_t line : {12, 14}) {
       for (char code : {'A', 'C', 'E'}) {
@@ -162,8 +161,8 @@ class FaultSweepTest : public FaultInjectionTest {
     int64_t reported = 0;
     for (int64_t index = 0; index < calls; ++index) {
       const IoRecord& call = clean_.records[static_cast<size_t>(index)];
-      const std::string trace = "call " + std::to_string(index) + " " + IoCallName(call.call) +
-                                " " + call.path;
+      const std::string trace =
+          "call " + std::to_string(index) + " " + IoCallName(call.call) + " " + call.path;
       RunResult result = RunWith(index, fault);
       if (result.error) {
         EXPECT_NE(result.error->number(), 51) << trace << ": " << result.error->description();

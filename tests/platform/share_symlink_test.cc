@@ -39,11 +39,11 @@ class ShareSymlinkTest : public ::testing::Test {
 TEST_F(ShareSymlinkTest, LinksLeadingOutOfTheShareAreMissing) {
   fs::create_symlink(base_ / "outside" / "secret", share_ / "LINKSFILE");
   fs::create_symlink(base_ / "outside", share_ / "D2");
-  fs::create_symlink("../CATCON", share_ / "D3");                   // another share
+  fs::create_symlink("../CATCON", share_ / "D3");                    // another share
   fs::create_symlink(base_ / "outside" / "new", share_ / "FILE12");  // dangling
-  for (const char* path : {"\\\\host1\\KELDLNK\\LINKSFILE", "\\\\host1\\KELDLNK\\D2\\secret",
-                           "\\\\host1\\KELDLNK\\D2", "\\\\host1\\KELDLNK\\D3",
-                           "\\\\host1\\KELDLNK\\FILE12", "\\\\host1\\KELDLNK\\D2\\new"}) {
+  for (const char* path :
+       {"\\\\host1\\KELDLNK\\LINKSFILE", "\\\\host1\\KELDLNK\\D2\\secret", "\\\\host1\\KELDLNK\\D2",
+        "\\\\host1\\KELDLNK\\D3", "\\\\host1\\KELDLNK\\FILE12", "\\\\host1\\KELDLNK\\D2\\new"}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(backend_.Map(path));
     EXPECT_FALSE(backend_.Stat(path));

@@ -1,0 +1,381 @@
+// Every figure of the data layer beside its floor, in one run, in a fixed table:
+//
+//   figure                         value         floor   ratio  target
+//
+// value and floor are in the unit the figure names (ms per run, ns per call, reads or bytes per
+// live line, kB); ratio = value / floor. Each time is the median of --runs runs (default 5). The
+// floors: the same positioned reads done by a minimal pread loop with no decoding (line test:
+// the reads the line test made, replayed; walks: the leaf blocks in chain order; LreadFile: one
+// pread of a record), and for counts the minimum the layout requires. The line-based lines
+// ("allocs ...", "peak heap ...") check the allocation and memory targets.
+//
+//   brimvale_floor_bench [--runs=N] [--lines=N] [--keys=N]
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/line_test.h"
+#include "bb/c_business_basic.h"
+#include "bench_hosts.h"
+#include "codec/field_codec.h"
+#include "codec/text_helpers.h"
+#include "env/initialize_vbb.h"
+#include "keyed/key_search.h"
+#include "keyed/record_access.h"
+#include "logical/logical_open.h"
+#include "platform/fault_injection_platform.h"
+
+// Heap accounting: calls, bytes in use and the peak, through the replaced global allocator.
+namespace {
+std::atomic<int64_t> g_allocations{0};
+std::atomic<int64_t> g_in_use{0};
+std::atomic<int64_t> g_peak{0};
+
+void* Allocate(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const int64_t now =
+      g_in_use.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
+      static_cast<int64_t>(malloc_usable_size(p));
+  if (now > g_peak.load(std::memory_order_relaxed)) g_peak.store(now, std::memory_order_relaxed);
+  return p;
+}
+
+void Release(void* p) {
+  if (p == nullptr) return;
+  g_in_use.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+// The replaced operator new allocates with malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+#pragma GCC diagnostic pop
+
+namespace brimvale::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename T>
+void Keep(const T& value) {
+  asm volatile("" : : "g"(&value) : "memory");
+}
+
+// Median wall time of runs calls of fn, in nanoseconds.
+double MedianNs(int runs, const std::function<void()>& fn) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    fn();
+    times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Per-call time of fn over a batch, median of runs batches.
+double PerCallNs(int runs, int64_t batch, const std::function<void()>& fn) {
+  return MedianNs(runs,
+                  [&] {
+                    for (int64_t i = 0; i < batch; ++i) fn();
+                  }) /
+         static_cast<double>(batch);
+}
+
+double AllocationsPerCall(int64_t calls, const std::function<void()>& fn) {
+  const int64_t before = g_allocations.load();
+  for (int64_t i = 0; i < calls; ++i) fn();
+  return static_cast<double>(g_allocations.load() - before) / static_cast<double>(calls);
+}
+
+void Row(const char* figure, const char* unit, double value, double floor, const char* target) {
+  if (floor > 0) {
+    std::printf("%-34s %-6s %14.1f %14.1f %7.2fx  %s\n", figure, unit, value, floor, value / floor,
+                target);
+  } else {
+    std::printf("%-34s %-6s %14.1f %14s %8s  %s\n", figure, unit, value, "-", "-", target);
+  }
+}
+
+class DiscardingSink : public ProgressSink {
+ public:
+  void Append(ListId, const std::string&) override {}
+  int32_t Count(ListId) const override { return 0; }
+  std::string Item(ListId, int32_t) const override { return std::string(); }
+};
+
+struct LineRun {
+  std::shared_ptr<cBusinessBasic> bb;
+  LineTestOutcome outcome;
+};
+
+// Configuration step and the window's own instance, as a Start makes them before the line test.
+std::shared_ptr<cBusinessBasic> StartDataLayer(LineHost& host, ProgressSink& sink) {
+  host.Use(sink);
+  InitializeVBB();
+  return cBusinessBasic::Create();
+}
+
+// One positioned read of the recorded trace.
+struct Read {
+  int fd;
+  uint64_t offset;
+  size_t length;
+};
+
+std::vector<Read> RecordLineTestReads(LineHost& host, ProgressSink& sink,
+                                      std::map<std::string, int>& fds, int64_t& bytes) {
+  auto bb = StartDataLayer(host, sink);
+  FaultInjectionPlatform recorder(*Process().platform);
+  Process().platform = &recorder;
+  std::string message;
+  LineTest(*bb, message);
+  bb.reset();
+  ResetProcess();
+  std::vector<Read> reads;
+  bytes = 0;
+  for (const IoRecord& record : recorder.records()) {
+    if (record.call != IoCall::kRead) continue;
+    auto found = fds.find(record.path);
+    if (found == fds.end()) {
+      LocalShareBackend backend;
+      backend.SetRoot(host.shares());
+      auto local = backend.Map(record.path);
+      int fd = local ? ::open(local->c_str(), O_RDONLY) : -1;
+      found = fds.emplace(record.path, fd).first;
+    }
+    reads.push_back({found->second, record.offset, record.length});
+    bytes += static_cast<int64_t>(record.length);
+  }
+  return reads;
+}
+
+void LineTestFigures(int runs, int32_t lines) {
+  DiscardingSink sink;
+  LineHost host(lines);
+  std::map<std::string, int> fds;
+  int64_t bytes = 0;
+  const std::vector<Read> reads = RecordLineTestReads(host, sink, fds, bytes);
+
+  // The line test itself; the start-up before it is not timed.
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto bb = StartDataLayer(host, sink);
+    std::string message;
+    const auto start = Clock::now();
+    LineTestOutcome outcome = LineTest(*bb, message);
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (outcome.error_reported || outcome.found != host.decoded()) {
+      std::fprintf(stderr, "line test found %d, expected %d\n", outcome.found, host.decoded());
+    }
+    bb.reset();
+    ResetProcess();
+  }
+  std::sort(times.begin(), times.end());
+  std::vector<char> buffer(1 << 16);
+  const double floor = MedianNs(runs,
+                                [&] {
+                                  for (const Read& read : reads) {
+                                    if (::pread(read.fd, buffer.data(), read.length,
+                                                static_cast<off_t>(read.offset)) < 0) {
+                                      std::abort();
+                                    }
+                                  }
+                                }) /
+                       1e6;
+  char figure[64];
+  std::snprintf(figure, sizeof figure, "line test %d records", lines);
+  Row(figure, "ms", times[times.size() / 2], floor, "<= 1.30x");
+
+  // The least the layout needs: each record of LINEL once, and for each decoded line its ELINEL
+  // record and one root-to-leaf path of COMODI (plus the header).
+  const double live = host.live();
+  const double minimum_reads = lines + host.decoded() * (1.0 + 1.0 + host.comodi().depth);
+  const double minimum_bytes =
+      lines * double{LineHost::kLinelLength} +
+      host.decoded() * (LineHost::kElinelLength + 512.0 * (1 + host.comodi().depth));
+  Row("read calls per live line", "calls", static_cast<double>(reads.size()) / live,
+      minimum_reads / live, "(layout minimum)");
+  Row("bytes read per live line", "bytes", static_cast<double>(bytes) / live, minimum_bytes / live,
+      "(layout minimum)");
+  for (auto& [path, fd] : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// Peak heap during the line test, for two host sizes: flat when the test keeps nothing per
+// record.
+void LineTestMemory(int32_t small, int32_t large) {
+  DiscardingSink sink;
+  double peaks[2];
+  int32_t sizes[2] = {small, large};
+  for (int i = 0; i < 2; ++i) {
+    LineHost host(sizes[i]);
+    auto bb = StartDataLayer(host, sink);
+    std::string message;
+    const int64_t base = g_in_use.load();
+    g_peak.store(base);
+    LineTest(*bb, message);
+    peaks[i] = static_cast<double>(g_peak.load() - base) / 1024.0;
+    bb.reset();
+    ResetProcess();
+  }
+  char figure[64];
+  std::snprintf(figure, sizeof figure, "peak heap line test %d vs %d", large, small);
+  Row(figure, "kB", peaks[1], peaks[0], "~1.00x (flat)");
+}
+
+void KeyedFigures(int runs, int32_t keys) {
+  KeyedHost host(keys);
+  host.Use();
+  const auto& index = host.index();
+  int fd = ::open(host.data_path().c_str(), O_RDONLY);
+  char block[512];
+  const double floor =
+      MedianNs(runs,
+               [&] {
+                 int64_t total = 0;
+                 for (int32_t leaf : host.image().leaves) {
+                   if (::pread(fd, block, 512,
+                               (static_cast<off_t>(KeyedHost::kPosition) + leaf) * 512) != 512) {
+                     std::abort();
+                   }
+                   total += static_cast<unsigned char>(block[1]);
+                 }
+                 Keep(total);
+               }) /
+      1e6;
+  ::close(fd);
+
+  std::string buff;
+  std::string key;
+  int32_t rec = 0;
+  bool orb = true;
+  const double walk = MedianNs(runs,
+                               [&] {
+                                 key.clear();
+                                 KFind(index, buff, key, rec, orb);
+                                 int32_t count = 1;
+                                 for (;;) {
+                                   KNext(index, buff, key, rec, orb);
+                                   if (rec == 0) break;
+                                   ++count;
+                                 }
+                                 if (count != keys) std::abort();
+                               }) /
+                      1e6;
+  const double count = MedianNs(runs,
+                                [&] {
+                                  if (KCount(index, orb) != keys) std::abort();
+                                }) /
+                       1e6;
+  char figure[64];
+  std::snprintf(figure, sizeof figure, "KNext walk %d keys", keys);
+  Row(figure, "ms", walk, floor, "<= 1.50x");
+  std::snprintf(figure, sizeof figure, "KCount %d keys", keys);
+  Row(figure, "ms", count, floor, "<= 1.50x");
+  ResetProcess();
+}
+
+void PerCallFigures(int runs) {
+  DiscardingSink sink;
+  LineHost host(20000);
+  auto bb = StartDataLayer(host, sink);
+  std::shared_ptr<cLogicalFile> linel = LogicalOpen("LINEL");
+  if (!linel) std::abort();
+  const int64_t batch = 200000;
+
+  Row("LogicalOpen of an open name", "ns",
+      PerCallNs(runs, batch, [&] { Keep(LogicalOpen("LINEL")); }), 0, "");
+
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int32_t> pick(1, host.records());
+  std::vector<int32_t> numbers(4096);
+  for (auto& n : numbers) n = pick(random);
+  size_t next = 0;
+  bool orb = true;
+  const double lread =
+      PerCallNs(runs, batch, [&] { Keep(LreadFile(linel, numbers[next++ & 4095], orb)); });
+  LocalShareBackend backend;
+  backend.SetRoot(host.shares());
+  const int fd = ::open(backend.Map(linel->OpenFile->Path)->c_str(), O_RDONLY);
+  char record[LineHost::kLinelLength];
+  const double pread_floor = PerCallNs(runs, batch, [&] {
+    const int64_t offset = static_cast<int64_t>(numbers[next++ & 4095]) * LineHost::kLinelLength +
+                           int64_t{LineHost::kLinelBlock} * 512;
+    if (::pread(fd, record, sizeof record, offset) < 0) std::abort();
+  });
+  ::close(fd);
+  Row("LreadFile of a random record", "ns", lread, pread_floor, "");
+
+  std::string data(64, '\0');
+  int32_t value = 0;
+  Row("Pack L", "ns", PerCallNs(runs, batch * 10, [&] { Pack("L", data, ++value, 9); }), 0, "");
+  Row("Unpack L", "ns", PerCallNs(runs, batch * 10, [&] { Keep(Unpack("L", data, 9)); }), 0, "");
+  std::string text = "ACME TOOL CO. 1234/5678, LINE ";
+  std::string packed = Crm(text);
+  Row("Crm of 30 characters", "ns", PerCallNs(runs, batch, [&] { Keep(Crm(text)); }), 0, "");
+  Row("Ucm of 20 bytes", "ns", PerCallNs(runs, batch, [&] { Keep(Ucm(packed)); }), 0, "");
+
+  Row("allocs per Pack", "count", AllocationsPerCall(10000, [&] { Pack("L", data, ++value, 9); }),
+      0, "0");
+  Row("allocs per Unpack", "count", AllocationsPerCall(10000, [&] { Keep(Unpack("L", data, 9)); }),
+      0, "0");
+  Row("allocs per LreadFile (128 bytes)", "count",
+      AllocationsPerCall(10000, [&] { Keep(LreadFile(linel, numbers[next++ & 4095], orb)); }), 0,
+      "1 (the returned string)");
+  linel.reset();
+  bb.reset();
+  ResetProcess();
+}
+
+int Flag(int argc, char** argv, const char* name, int fallback) {
+  const size_t length = std::strlen(name);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
+      return std::atoi(argv[i] + length + 1);
+    }
+  }
+  return fallback;
+}
+
+}  // namespace
+}  // namespace brimvale::bench
+
+int main(int argc, char** argv) {
+  using namespace brimvale::bench;
+  const int runs = Flag(argc, argv, "--runs", 5);
+  const int lines = Flag(argc, argv, "--lines", 50000);
+  const int keys = Flag(argc, argv, "--keys", 1000000);
+  std::printf("brimvale floor benchmark 1 (median of %d runs)\n", runs);
+  std::printf("%-34s %-6s %14s %14s %8s  %s\n", "figure", "unit", "value", "floor", "ratio",
+              "target");
+  LineTestFigures(runs, lines);
+  LineTestMemory(lines / 5, lines);
+  KeyedFigures(runs, keys);
+  PerCallFigures(runs);
+  return 0;
+}
