@@ -27,8 +27,7 @@ int32_t cBusinessBasic::Unpack(std::string_view OpCode, std::string_view Data, i
   return brimvale::Unpack(OpCode, Data, Position);
 }
 
-void cBusinessBasic::Pack(std::string& OpCode, std::string& Data, int32_t value,
-                          int32_t Position) {
+void cBusinessBasic::Pack(std::string& OpCode, std::string& Data, int32_t value, int32_t Position) {
   brimvale::Pack(OpCode, Data, value, Position);
 }
 void cBusinessBasic::Pack(std::string_view OpCode, std::string& Data, int32_t value,
@@ -129,8 +128,8 @@ std::shared_ptr<cLogicalFile> cBusinessBasic::PhysLogicalOpen(std::string_view F
   return brimvale::PhysLogicalOpen(copy, FileType, RecordLength, LastRecord.get());
 }
 
-std::string cBusinessBasic::LreadFile(const LogicalFileArgument& LogicalFile,
-                                      int32_t RecordNumber, OrbArgument Orb) {
+std::string cBusinessBasic::LreadFile(const LogicalFileArgument& LogicalFile, int32_t RecordNumber,
+                                      OrbArgument Orb) {
   return brimvale::LreadFile(LogicalFile.Resolve(), RecordNumber, Orb.get());
 }
 
@@ -152,8 +151,7 @@ int32_t cBusinessBasic::PhysicalLock(const std::string& FileName, int32_t Positi
   return brimvale::PhysicalLock(FileName, Position, LockLength);
 }
 
-int32_t cBusinessBasic::LogicalLock(const LogicalFileArgument& LogicalFile,
-                                    int32_t RecordNumber) {
+int32_t cBusinessBasic::LogicalLock(const LogicalFileArgument& LogicalFile, int32_t RecordNumber) {
   return brimvale::LogicalLock(LogicalFile.Resolve(), RecordNumber);
 }
 

@@ -139,8 +139,8 @@ class cBusinessBasic {
   // read as blanks. Changes: Orb becomes False. Raises: 91 when there is no file (a name that
   // cannot be opened), 5 for a negative count, 63 for a negative Position (the default -1: give a
   // position), 52 when the descriptor's file was closed, and file-system errors.
-  std::string ReadFile(const OpenFileArgument& OpenFile, int32_t BytesToRead,
-                       int32_t Position = -1, OrbArgument Orb = {});
+  std::string ReadFile(const OpenFileArgument& OpenFile, int32_t BytesToRead, int32_t Position = -1,
+                       OrbArgument Orb = {});
 
   // 12. Writes Data at the 0-based byte Position; a Position of 0 or more is remembered in the
   // descriptor's Position, and a negative one (the default) writes at the remembered one.

@@ -22,10 +22,10 @@ class LogicalFileArgument {
  public:
   LogicalFileArgument(std::shared_ptr<cLogicalFile> file)  // NOLINT(runtime/explicit)
       : file_(std::move(file)), is_object_(true) {}
-  LogicalFileArgument(std::nullptr_t) : is_object_(true) {}  // NOLINT(runtime/explicit)
-  LogicalFileArgument(const std::string& name) : name_(name) {}      // NOLINT(runtime/explicit)
-  LogicalFileArgument(std::string_view name) : name_(name) {}        // NOLINT(runtime/explicit)
-  LogicalFileArgument(const char* name) : name_(name) {}             // NOLINT(runtime/explicit)
+  LogicalFileArgument(std::nullptr_t) : is_object_(true) {}      // NOLINT(runtime/explicit)
+  LogicalFileArgument(const std::string& name) : name_(name) {}  // NOLINT(runtime/explicit)
+  LogicalFileArgument(std::string_view name) : name_(name) {}    // NOLINT(runtime/explicit)
+  LogicalFileArgument(const char* name) : name_(name) {}         // NOLINT(runtime/explicit)
   // Raises 13 for a list.
   LogicalFileArgument(const Variant& name) : name_(name.ToText()) {}  // NOLINT(runtime/explicit)
 
@@ -50,7 +50,7 @@ class OpenFileArgument {
  public:
   OpenFileArgument(std::shared_ptr<cOpenFile> file)  // NOLINT(runtime/explicit)
       : file_(std::move(file)), is_object_(true) {}
-  OpenFileArgument(std::nullptr_t) : is_object_(true) {}  // NOLINT(runtime/explicit)
+  OpenFileArgument(std::nullptr_t) : is_object_(true) {}           // NOLINT(runtime/explicit)
   OpenFileArgument(const std::string& name) : name_(name) {}       // NOLINT(runtime/explicit)
   OpenFileArgument(std::string_view name) : name_(name) {}         // NOLINT(runtime/explicit)
   OpenFileArgument(const char* name) : name_(name) {}              // NOLINT(runtime/explicit)

@@ -14,8 +14,8 @@ template <class T, T kDefault>
 class OptionalRef {
  public:
   OptionalRef() : target_(&own_) {}
-  OptionalRef(T& variable) : target_(&variable) {}                // NOLINT(runtime/explicit)
-  OptionalRef(const T& value) : own_(value), target_(&own_) {}    // NOLINT(runtime/explicit)
+  OptionalRef(T& variable) : target_(&variable) {}              // NOLINT(runtime/explicit)
+  OptionalRef(const T& value) : own_(value), target_(&own_) {}  // NOLINT(runtime/explicit)
 
   // Bound to a caller's variable or to itself: never copied or moved.
   OptionalRef(const OptionalRef&) = delete;

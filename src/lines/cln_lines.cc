@@ -29,8 +29,7 @@ clnLines::clnLines() {
   }
 }
 
-std::shared_ptr<clsLines> clnLines::Add(std::shared_ptr<clsLines> cLines,
-                                        const std::string& sKey) {
+std::shared_ptr<clsLines> clnLines::Add(std::shared_ptr<clsLines> cLines, const std::string& sKey) {
   return col_.Add(std::move(cLines), sKey);
 }
 

@@ -48,8 +48,15 @@ constexpr Field Text(int32_t position, int32_t width, std::string clsLines::*mem
 }
 constexpr Field Amount(int32_t position, Money clsLines::*member,
                        Money clsLines::*month = nullptr) {
-  return {month ? Kind::kYtdMoney : Kind::kMoney, position, 4, "L", nullptr, nullptr, member,
-          month, nullptr};
+  return {month ? Kind::kYtdMoney : Kind::kMoney,
+          position,
+          4,
+          "L",
+          nullptr,
+          nullptr,
+          member,
+          month,
+          nullptr};
 }
 constexpr Field Special(Kind kind, int32_t position) {
   return {kind, position, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -213,9 +220,8 @@ void clsLines::Unpack(const std::string& Rec) {
               this->*field.month_money;
           break;
         case Kind::kYtdCount:
-          this->*field.integer =
-              CheckedAdd32(brimvale::Unpack(field.code, Rec, field.position),
-                           this->*field.month_count);
+          this->*field.integer = CheckedAdd32(brimvale::Unpack(field.code, Rec, field.position),
+                                              this->*field.month_count);
           break;
         case Kind::kFlag:
           ReCalculateMax = FlagFromText(Mid(Rec, field.position, 1));
@@ -282,10 +288,9 @@ void clsLines::Pack(std::string& Rec) {
                          field.position);
           break;
         case Kind::kYtdMoney:
-          brimvale::Pack(
-              field.code, Rec,
-              Checked32((this->*field.money - this->*field.month_money).ToHundredths()),
-              field.position);
+          brimvale::Pack(field.code, Rec,
+                         Checked32((this->*field.money - this->*field.month_money).ToHundredths()),
+                         field.position);
           break;
         case Kind::kYtdCount:
           brimvale::Pack(field.code, Rec,

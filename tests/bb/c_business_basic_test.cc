@@ -27,9 +27,8 @@ class FacadeTest : public testing::ShareTest {
     ShareTest::SetUp();
     UseSystem();
     host().WriteTtymap({"PC01 12"});
-    host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"},
-                           {":D1:COMODI", "D1:FILE12"},
-                           {":D1:GHOST", "D1:FILE12"}});
+    host().WriteLinksFile(
+        {{":D1:LINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}, {":D1:GHOST", "D1:FILE12"}});
     auto& data = host().DataFile("D1:FILE12");
     hb::DirectFileSpec lines;
     lines.record_length = kRecordLength;

@@ -28,13 +28,13 @@ TEST_F(LinesTest, LoadsLiveLinesBelowOneThousandKeyedByNumber) {
   WriteHost({{1, LineRecord(5)},
              {3, LineRecord(999)},
              {4, LineRecord(1000)},
-             {5, LineRecord(3, 0)},      // never used
-             {6, LineRecord(4, -2)},     // marker below zero
+             {5, LineRecord(3, 0)},   // never used
+             {6, LineRecord(4, -2)},  // marker below zero
              {7, LineRecord(12)},
-             {8, LineRecord(40000)},     // a live line above 32767 is simply not loaded
+             {8, LineRecord(40000)},  // a live line above 32767 is simply not loaded
              {9, LineRecord(65535)},
              {11, LineRecord(0)}},
-            {2, 10});                    // deleted: the end of the free list holds -1 at 3-6
+            {2, 10});  // deleted: the end of the free list holds -1 at 3-6
   clnLines lines;
   EXPECT_EQ(LoadedLines(lines), (std::vector<int32_t>{5, 999, 12, 0}));
   EXPECT_EQ(lines.Count(), 4);

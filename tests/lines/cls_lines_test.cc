@@ -47,12 +47,18 @@ struct BinaryCase {
 
 // One field of every type code, at both ends of the record and at the signed limits.
 const BinaryCase kBinaryCases[] = {
-    {29, "B", 200, "Distributor_Number"},   {33, "C", 65000, "Stock_Depth"},
-    {53, "J", -5, "Price_Def_1_Perc"},      {73, "J", -32768, "Price_Def_6_Perc"},
-    {131, "C", 1234, "SerPol_List_Perc_1"}, {143, "L", -123456, "Unit_Counter"},
-    {147, "B", 3, "A_P_Company"},           {156, "K", -2, "MTD_Pieces_Ordered"},
-    {170, "K", 8388607, "YTD_Items_Ordered"}, {193, "L", 2147483647, "Primary_Vendor"},
-    {198, "B", 255, "Seas_percentage"},     {219, "L", -1, "EOY_Freight_Cost"},
+    {29, "B", 200, "Distributor_Number"},
+    {33, "C", 65000, "Stock_Depth"},
+    {53, "J", -5, "Price_Def_1_Perc"},
+    {73, "J", -32768, "Price_Def_6_Perc"},
+    {131, "C", 1234, "SerPol_List_Perc_1"},
+    {143, "L", -123456, "Unit_Counter"},
+    {147, "B", 3, "A_P_Company"},
+    {156, "K", -2, "MTD_Pieces_Ordered"},
+    {170, "K", 8388607, "YTD_Items_Ordered"},
+    {193, "L", 2147483647, "Primary_Vendor"},
+    {198, "B", 255, "Seas_percentage"},
+    {219, "L", -1, "EOY_Freight_Cost"},
 };
 
 // Line 100 with a value in every kind of field.
@@ -141,9 +147,9 @@ TEST_F(LinesTest, MoneyIsStoredInHundredthsRoundedHalfToEven) {
     int64_t scaled;
     int32_t stored;
   };
-  const Case cases[] = {{12300, 123},  {12350, 124},   {12450, 124},  {12550, 126},
-                        {-12350, -124}, {50, 0},       {150, 2},      {12349, 123},
-                        {-1, 0},        {214748364700, 2147483647}};
+  const Case cases[] = {
+      {12300, 123}, {12350, 124}, {12450, 124}, {12550, 126}, {-12350, -124},
+      {50, 0},      {150, 2},     {12349, 123}, {-1, 0},      {214748364700, 2147483647}};
   clsLines lines;
   for (const Case& c : cases) {
     std::string rec(kJoined, '\0');
@@ -197,7 +203,7 @@ TEST_F(LinesTest, LineTypeAndRecalculateRules) {
     char flag_byte;
     bool flag;
   };
-  const Case cases[] = {{'U', "U", 'Y', true}, {'R', "R", 'y', false}, {'X', "P", 'N', false},
+  const Case cases[] = {{'U', "U", 'Y', true},    {'R', "R", 'y', false}, {'X', "P", 'N', false},
                         {'\0', "P", '\0', false}, {'u', "P", ' ', false}, {'P', "P", 'Y', true}};
   clsLines lines;
   for (const Case& c : cases) {
@@ -228,7 +234,7 @@ TEST_F(LinesTest, ShortRecordKeepsTheFieldsItDoesNotReach) {
   EXPECT_EQ(lines.PYTD_No_Sales, 0);
   EXPECT_EQ(lines.Unit_Counter, -123456);
   EXPECT_EQ(lines.EOY_Freight_Cost, -1);
-  EXPECT_EQ(lines.Taxable, "");        // text beyond the end becomes empty
+  EXPECT_EQ(lines.Taxable, "");  // text beyond the end becomes empty
   EXPECT_EQ(lines.DataBase_Name, "");
   EXPECT_EQ(lines.Sequencing_Prior, "\xE9t\xE9   ");
   EXPECT_FALSE(lines.ReCalculateMax);
@@ -300,9 +306,8 @@ class ComoditiesTest : public LinesTest {
         {9, 'Z', {"Z"}},            // above every key
         {6, 'A', {"A"}},            // KNext lands on line 7's second key
     };
-    WriteHost({}, {},
-              {ComodiKey(7, 'A'), ComodiKey(7, 'C'), ComodiKey(7, 'D'), ComodiKey(8, 'A')}, -1,
-              leaf_fill);
+    WriteHost({}, {}, {ComodiKey(7, 'A'), ComodiKey(7, 'C'), ComodiKey(7, 'D'), ComodiKey(8, 'A')},
+              -1, leaf_fill);
     for (const ComodiCase& c : cases) {
       clsLines lines;
       std::string rec = LineRecord(c.line);

@@ -87,8 +87,8 @@ class BbtoolTest : public testing::LinesTest {
     twelve[26] = 'Y';
     twelve[27] = 'A';
     twelve.replace(38, 6, std::string("\xE9\x80\"\\\x01 ", 6));
-    Pack("L", twelve, 123, 75);     // Cost_of_Mdse 1.23
-    Pack("L", twelve, -250, 87);    // MTD_Sales -2.50
+    Pack("L", twelve, 123, 75);   // Cost_of_Mdse 1.23
+    Pack("L", twelve, -250, 87);  // MTD_Sales -2.50
     Pack("J", twelve, -7, 53);
     twelve[123] = 'Y';
     twelve[141] = 'R';
@@ -210,8 +210,8 @@ TEST_F(BbtoolTest, LinesCsvAndTable) {
   std::string header;
   for (const std::string& name : LinePropertyNames()) header += (header.empty() ? "" : ",") + name;
   EXPECT_EQ(rows[0], header);
-  EXPECT_EQ(rows[1].rfind("12,\"A/1\",,\"ACME TOOLS, INC.              \",\"Y\",\"A\",\"AB\",0,", 0),
-            0u)
+  EXPECT_EQ(
+      rows[1].rfind("12,\"A/1\",,\"ACME TOOLS, INC.              \",\"Y\",\"A\",\"AB\",0,", 0), 0u)
       << rows[1];
   EXPECT_NE(rows[1].find(",\"\xC3\xA9\xE2\x82\xAC\"\"\\\x01 \","), std::string::npos);
   EXPECT_NE(rows[1].find(",1.2300,"), std::string::npos);
@@ -291,8 +291,9 @@ TEST_F(BbtoolTest, ErrorsGoToStderrWithStatusTwo) {
   EXPECT_EQ(missing.err, "bbtool: error -10 in LogicalOpen: File not Found: \"NOPE\"\n");
   RunResult range = Run({"read", "LINEL", "5", "--json"});
   EXPECT_EQ(range.status, 2);
-  EXPECT_EQ(range.err,
-            "bbtool: error 81 in iLreadFile: Illegal Record Number for File: LINEL and Record:  5\n");
+  EXPECT_EQ(
+      range.err,
+      "bbtool: error 81 in iLreadFile: Illegal Record Number for File: LINEL and Record:  5\n");
   // No configuration: the data layer does not start.
   std::filesystem::remove(temp_dir_ / "qVXCatalog.ini");
   RunResult unconfigured = Run({"links"});
@@ -340,7 +341,8 @@ TEST_F(BbtoolTest, QuietUnlessVerboseAndShareRootOption) {
   EXPECT_EQ(Run({"count", "COMODI", "--share-root=" + share_root_.string()}, no_root).out, "4\n");
   RunResult unreachable = Run({"count", "COMODI"}, no_root);
   EXPECT_EQ(unreachable.status, 2);
-  EXPECT_NE(unreachable.err.find("error 91 in bbtool: The system share \\\\host1\\KELDLNK\\ did not answer"),
+  EXPECT_NE(unreachable.err.find(
+                "error 91 in bbtool: The system share \\\\host1\\KELDLNK\\ did not answer"),
             std::string::npos);
 }
 

@@ -43,8 +43,8 @@ class JsonReader {
   explicit JsonReader(const std::string& text) : s_(text) {}
 
   void Blanks() {
-    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\r' ||
-                               s_[at_] == '\t'))
+    while (at_ < s_.size() &&
+           (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\r' || s_[at_] == '\t'))
       ++at_;
   }
   char Peek() {
@@ -53,8 +53,8 @@ class JsonReader {
     return s_[at_];
   }
   void Expect(char c) {
-    if (Peek() != c) throw std::runtime_error(std::string("expected ") + c + " at " +
-                                              std::to_string(at_));
+    if (Peek() != c)
+      throw std::runtime_error(std::string("expected ") + c + " at " + std::to_string(at_));
     ++at_;
   }
   bool Literal(const char* word) {
@@ -149,12 +149,26 @@ class JsonReader {
       }
       const char e = s_.at(at_++);
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           uint32_t cp = Hex4();
           if (cp >= 0xD800 && cp < 0xDC00 && s_.compare(at_, 2, "\\u") == 0) {

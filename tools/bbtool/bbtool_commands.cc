@@ -35,7 +35,8 @@ void Links(const Options& options, std::ostream& out) {
   }
   std::vector<std::vector<std::string>> rows = {{"LINK", "DIRECTORY FILE"}};
   for (const auto& link : *links) {
-    rows.push_back({DisplayText(Variant(link->LinkFile)), DisplayText(Variant(link->ResolutionFile))});
+    rows.push_back(
+        {DisplayText(Variant(link->LinkFile)), DisplayText(Variant(link->ResolutionFile))});
   }
   out << Table(rows);
 }

@@ -42,9 +42,8 @@ int main(int argc, char** argv) {
 
   MemorySink sink;
   if (options->verbose) {
-    sink.SetObserver([](ListId, const std::string& line) {
-      std::cerr << Cp1252ToUtf8(line) << "\n";
-    });
+    sink.SetObserver(
+        [](ListId, const std::string& line) { std::cerr << Cp1252ToUtf8(line) << "\n"; });
   }
   ProcessGuard guard;
   Process().sink = &sink;
