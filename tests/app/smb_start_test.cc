@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/run_sequence.h"
 #include "app_fixture.h"
+#include "hostbuilder/index_builder.h"
 #include "env/process_state.h"
 #include "platform/progress_sink.h"
 #include "support/samba_server.h"
@@ -134,6 +137,66 @@ TEST_F(SmbStartTest, HeadlessProgramPassesAgainstTheServer) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the test passes";
   EXPECT_EQ(Slurp(samba_->ShareDir("CATCON") / "Brimvale.Log"), Slurp(LogPath()))
       << "the log in CATCON";
+}
+
+// Output and exit status of a shell command.
+std::pair<std::string, int> Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {out, -1};
+  char buffer[4096];
+  size_t n;
+  while ((n = ::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The inspector reads the same host over SMB as through the local mapping.
+TEST_F(SmbStartTest, BbtoolReadsTheServerAsTheLocalMapping) {
+  const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "bbtool";
+  if (!fs::exists(tool)) GTEST_SKIP() << "no bbtool program beside the tests";
+  const std::vector<std::string> commands = {"lines --json", "keys COMODI --json",
+                                             "keys COMODI --reverse --json", "count COMODI"};
+  auto run_all = [&](const std::string& environment) {
+    std::vector<std::pair<std::string, int>> results;
+    for (const std::string& command : commands) {
+      results.push_back(Capture(environment + " TEMP='" + temp_dir_.string() + "' '" +
+                                tool.string() + "' " + command + " 2>/dev/null"));
+    }
+    return results;
+  };
+
+  // The host with a commodity index of three levels beside the LINE files.
+  auto build = [&](const fs::path& root) {
+    BuildHost(root);
+    host_->WriteLinksFile(
+        {{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});
+    std::vector<hostbuilder::IndexEntry> keys;
+    for (int32_t line = 1; line <= 60; ++line) {
+      for (char code : {'A', 'B'}) {
+        std::string key = hostbuilder::BigEndian(line, 2) + code + std::string(1, '\0');
+        keys.push_back({key, line});
+      }
+    }
+    hostbuilder::IndexOptions options;
+    options.key_length = 4;
+    options.leaf_fill = 6;
+    auto& data = host_->DataFile("D1:FILE12");
+    hostbuilder::PlaceIndex(data, "COMODI", 40, hostbuilder::BuildIndex(keys, options));
+    data.Write();
+  };
+
+  build(share_root_);
+  const auto local = run_all("env BRIMVALE_SHARE_ROOT='" + share_root_.string() + "'");
+  build(samba_->share_root());
+  const auto smb = run_all("env -u BRIMVALE_SHARE_ROOT");
+  for (size_t i = 0; i < commands.size(); ++i) {
+    EXPECT_EQ(smb[i].second, 0) << commands[i];
+    EXPECT_EQ(smb[i].first, local[i].first) << commands[i];
+    EXPECT_FALSE(smb[i].first.empty()) << commands[i];
+  }
+  EXPECT_NE(smb[0].first.find("ACME TOOLS"), std::string::npos);
+  EXPECT_EQ(smb[3].first, "120\n");
 }
 
 }  // namespace
