@@ -286,8 +286,8 @@ void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec
       i = 0;
       if (Link(block) == kInteriorLink) {
         for (int32_t k = parent_count; k >= 1; --k) {
-          if (std::memcmp(SlotKey(block, slot_size, k), expected,
-                          static_cast<size_t>(slot_size)) == 0) {
+          if (std::memcmp(SlotKey(block, slot_size, k), expected, static_cast<size_t>(slot_size)) ==
+              0) {
             i = k;
             break;
           }
@@ -327,11 +327,12 @@ void PadCursor(std::string& Buff) {
   if (Buff.size() < static_cast<size_t>(kCursorLength)) Buff.resize(kCursorLength, '\0');
 }
 
-// KNext past the fast path: checks the cursor, then steps inside the leaf or crosses to the
-// next one.
-[[gnu::noinline]] void KNextChecked(const std::shared_ptr<cLogicalFile>& LogicalFile,
-                                    std::string& Buff, std::string& Key, int32_t& Rec,
-                                    bool& Orb) {
+}  // namespace
+
+namespace keyed {
+
+void KNextChecked(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff,
+                  std::string& Key, int32_t& Rec, bool& Orb) {
   const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
   IndexReader reader(file, "KNext", Orb);
   Cursor cursor = OpenCursor(reader, Buff);
@@ -372,7 +373,7 @@ void PadCursor(std::string& Buff) {
   TakeSlot(buff, slot_size, i + 1, Key, Rec);
 }
 
-}  // namespace
+}  // namespace keyed
 
 void KFind(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
            int32_t& Rec, bool& Orb) {
@@ -388,10 +389,10 @@ void KFind(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
 
   DescentResult found = Descend(reader, buff, slot_size, Key.data(), false);
   if (found.outcome == Descent::kOutOfRange) {
-    CurrentPlatform().CriticalMessage("Index is returning information out of Range.  File: " +
-                                          file.FileName + " LastRec: " +
-                                          SignedBlank(file.LastRecord),
-                                      kApplicationTitle);
+    CurrentPlatform().CriticalMessage(
+        "Index is returning information out of Range.  File: " + file.FileName +
+            " LastRec: " + SignedBlank(file.LastRecord),
+        kApplicationTitle);
     Rec = 0;
     return;
   }
@@ -408,25 +409,6 @@ void KFind(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
   Rec = rec;
   Put1(buff + kCursorSlotPos - 1, found.slot);
   Put1(buff + kCursorDepthPos - 1, found.depth);
-}
-
-void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
-           int32_t& Rec, bool& Orb) {
-  // Inside a leaf: the same checks as OpenCursor, without leaving this function.
-  if (LogicalFile && Buff.size() >= static_cast<size_t>(kCursorLength)) {
-    char* buff = Buff.data();
-    const int32_t slot_size = Get2(buff + kSlotSizePos - 1);
-    const int32_t depth = Get1(buff + kCursorDepthPos - 1);
-    const int32_t slot = Get1(buff + kCursorSlotPos - 1);
-    const int32_t count = Get2(buff + kCursorBlockPos - 1);
-    if (slot_size >= kMinSlotSize && slot_size <= kMaxSlotSize && depth >= 1 &&
-        depth <= kMaxDepth && slot >= 1 && slot < count &&
-        kBlockHeaderSize + count * slot_size <= kBlockSize) {
-      TakeSlot(buff, slot_size, slot + 1, Key, Rec);
-      return;
-    }
-  }
-  KNextChecked(LogicalFile, Buff, Key, Rec, Orb);
 }
 
 void KPrev(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,

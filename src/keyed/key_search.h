@@ -20,9 +20,11 @@
 // KPrev leave Buff unchanged when they raise.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "keyed/layout.h"
 #include "logical/c_logical_file.h"
 
 namespace brimvale {
@@ -39,8 +41,9 @@ void KFind(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
 
 // The key after the cursor into Key and Rec. At the sentinel of the last leaf: Rec 0, Key and
 // Buff unchanged. Reads nothing inside a leaf; crossing to the next leaf reads that one block.
-void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
-           int32_t& Rec, bool& Orb);
+// (Inline: a step inside the leaf is the hot path of every key walk.)
+inline void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff,
+                  std::string& Key, int32_t& Rec, bool& Orb);
 
 // The key before the cursor into Key and Rec. On the first key of the index: Rec 0 and Buff
 // exactly as it was (Key then has no meaning). Reads nothing inside a leaf; from the first slot
@@ -61,6 +64,61 @@ int32_t KCount(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb);
 
 // The key length: the header's slot size minus 4.
 int32_t KLength(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb);
+
+namespace keyed {
+
+// KNext past the step inside the leaf: checks the whole cursor, then steps or crosses to the
+// next leaf (or raises). Same contract as KNext.
+void KNextChecked(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff,
+                  std::string& Key, int32_t& Rec, bool& Orb);
+
+// Copies n bytes (n <= 512) with fixed-size moves for the short keys of real indexes.
+inline void CopyKey(char* dest, const char* src, size_t n) {
+  if (n == 8) {
+    std::memcpy(dest, src, 8);
+  } else if (n > 8 && n <= 16) {
+    std::memcpy(dest, src, 8);
+    std::memcpy(dest + n - 8, src + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(dest, src, 4);
+    std::memcpy(dest + n - 4, src + n - 4, 4);
+  } else {
+    std::memcpy(dest, src, n);
+  }
+}
+
+}  // namespace keyed
+
+inline void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff,
+                  std::string& Key, int32_t& Rec, bool& Orb) {
+  using namespace keyed;
+  // A step inside the leaf, after the checks the full path makes on the cursor: the slot size,
+  // depth, slot and slot count read from Buff must name a slot before the last of the block.
+  if (LogicalFile && Buff.size() >= static_cast<size_t>(kCursorLength)) {
+    char* buff = Buff.data();
+    const int32_t slot_size = Get2(buff + kSlotSizePos - 1);
+    const int32_t depth = Get1(buff + kCursorDepthPos - 1);
+    const int32_t slot = Get1(buff + kCursorSlotPos - 1);
+    const char* block = buff + kCursorBlockPos - 1;
+    const int32_t count = Get2(block + kSlotCountPos - 1);
+    if (slot_size >= kMinSlotSize && slot_size <= kMaxSlotSize && depth >= 1 &&
+        depth <= kMaxDepth && slot >= 1 && slot < count &&
+        kBlockHeaderSize + count * slot_size <= kBlockSize) {
+      const char* slot_key = block + SlotKeyOffset(slot_size, slot + 1);
+      const auto key_length = static_cast<size_t>(slot_size - kPointerWidth);
+      if (Key.size() == key_length) {
+        CopyKey(Key.data(), slot_key, key_length);
+      } else {
+        Key.assign(slot_key, key_length);
+      }
+      const int32_t pointer = Get4(slot_key + key_length);
+      Rec = pointer == kSentinelPointer ? 0 : pointer;
+      Put1(buff + kCursorSlotPos - 1, slot + 1);
+      return;
+    }
+  }
+  KNextChecked(LogicalFile, Buff, Key, Rec, Orb);
+}
 
 }  // namespace brimvale
 
