@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/error.h"
+#include "platform/file_line_reader.h"
 
 namespace brimvale {
 
@@ -110,57 +111,6 @@ class PosixFile : public RandomAccessFile {
   std::string shown_;
 };
 
-class PosixTextReader : public TextReader {
- public:
-  explicit PosixTextReader(UniqueFd fd) : fd_(std::move(fd)) {}
-
-  bool AtEndOfStream() override {
-    Fill();
-    return pos_ >= buffer_.size();
-  }
-
-  std::string ReadLine() override {
-    std::string line;
-    while (true) {
-      Fill();
-      if (pos_ >= buffer_.size()) break;
-      size_t nl = buffer_.find('\n', pos_);
-      if (nl == std::string::npos) {
-        line.append(buffer_, pos_, std::string::npos);
-        pos_ = buffer_.size();
-        continue;
-      }
-      line.append(buffer_, pos_, nl - pos_);
-      pos_ = nl + 1;
-      break;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-
- private:
-  // Refills the buffer when it is used up; a read error counts as the end of the stream.
-  void Fill() {
-    if (pos_ < buffer_.size() || eof_) return;
-    buffer_.resize(65536);
-    ssize_t got;
-    do {
-      got = ::read(fd_.get(), buffer_.data(), buffer_.size());
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-      eof_ = true;
-      got = 0;
-    }
-    buffer_.resize(static_cast<size_t>(got));
-    pos_ = 0;
-  }
-
-  UniqueFd fd_;
-  std::string buffer_;
-  size_t pos_ = 0;
-  bool eof_ = false;
-};
-
 UniqueFd OpenFd(const std::string& local, int flags) {
   int fd;
   do {
@@ -197,7 +147,7 @@ std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMo
 std::unique_ptr<TextReader> OpenLocalText(const std::string& local) {
   UniqueFd fd = OpenFd(local, O_RDONLY);
   if (!fd.valid() || IsDirectory(fd.get())) return nullptr;
-  return std::make_unique<PosixTextReader>(std::move(fd));
+  return MakeFileLineReader(std::make_unique<PosixFile>(std::move(fd), false, local));
 }
 
 std::optional<FileAttributes> StatLocal(const std::string& local) {

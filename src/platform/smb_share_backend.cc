@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "platform/error.h"
+#include "platform/file_line_reader.h"
 #include "platform/posix_file.h"
 #include "platform/share_path.h"
 
@@ -239,58 +240,6 @@ class SmbFile : public RandomAccessFile {
   uint64_t position_ = 0;  // where the library's offset stands
 };
 
-class SmbTextReader : public TextReader {
- public:
-  explicit SmbTextReader(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
-
-  bool AtEndOfStream() override {
-    Fill();
-    return pos_ >= buffer_.size();
-  }
-
-  std::string ReadLine() override {
-    std::string line;
-    while (true) {
-      Fill();
-      if (pos_ >= buffer_.size()) break;
-      size_t nl = buffer_.find('\n', pos_);
-      if (nl == std::string::npos) {
-        line.append(buffer_, pos_, std::string::npos);
-        pos_ = buffer_.size();
-        continue;
-      }
-      line.append(buffer_, pos_, nl - pos_);
-      pos_ = nl + 1;
-      break;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-
- private:
-  // Refills the buffer when it is used up; a read error counts as the end of the stream.
-  void Fill() {
-    if (pos_ < buffer_.size() || eof_) return;
-    buffer_.resize(kChunk);
-    size_t got = 0;
-    try {
-      got = file_->ReadAt(offset_, kChunk, buffer_.data());
-    } catch (const BBError&) {
-      got = 0;
-    }
-    if (got == 0) eof_ = true;
-    buffer_.resize(got);
-    offset_ += got;
-    pos_ = 0;
-  }
-
-  std::unique_ptr<RandomAccessFile> file_;
-  std::string buffer_;
-  uint64_t offset_ = 0;
-  size_t pos_ = 0;
-  bool eof_ = false;
-};
-
 // Why a call on a share failed, and whether the server or share itself is the cause: asks for the
 // share's root once more on the same connection.
 struct Diagnosis {
@@ -434,7 +383,7 @@ std::unique_ptr<TextReader> SmbShareBackend::OpenText(const std::string& unc) {
   if (smbc_getFunctionFstat(context)(context, file, &st) != 0 || S_ISDIR(st.st_mode)) {
     return nullptr;
   }
-  return std::make_unique<SmbTextReader>(std::move(handle));
+  return MakeFileLineReader(std::move(handle));
 }
 
 std::vector<std::string> SmbShareBackend::List(const std::string& unc) {

@@ -1,0 +1,16 @@
+#ifndef BRIMVALE_PLATFORM_FILE_LINE_READER_H_
+#define BRIMVALE_PLATFORM_FILE_LINE_READER_H_
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace brimvale {
+
+// Reads any file line by line from its start, in 64 KiB chunks, whatever backend opened it.
+// Lines end at LF; a CR before it is dropped. A read error counts as the end of the stream.
+std::unique_ptr<TextReader> MakeFileLineReader(std::unique_ptr<RandomAccessFile> file);
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_PLATFORM_FILE_LINE_READER_H_
