@@ -9,7 +9,7 @@
 // pread of a record), and for counts the minimum the layout requires. The line-based lines
 // ("allocs ...", "peak heap ...") check the allocation and memory targets.
 //
-//   brimvale_floor_bench [--runs=N] [--lines=N] [--keys=N]
+//   brimvale_floor_bench [--runs=N] [--lines=N] [--keys=N] [--only=line|keyed|calls]
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -39,8 +39,10 @@
 #include "logical/logical_open.h"
 #include "platform/fault_injection_platform.h"
 
-// Heap accounting: calls, bytes in use and the peak, through the replaced global allocator.
+// Heap accounting: calls, bytes in use and the peak, through the replaced global allocator. Off
+// while times are taken, so that the accounting does not weigh on the code it measures.
 namespace {
+bool g_accounting = false;
 std::atomic<int64_t> g_allocations{0};
 std::atomic<int64_t> g_in_use{0};
 std::atomic<int64_t> g_peak{0};
@@ -48,6 +50,7 @@ std::atomic<int64_t> g_peak{0};
 void* Allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
+  if (!g_accounting) return p;
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   const int64_t now =
       g_in_use.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
@@ -58,7 +61,8 @@ void* Allocate(std::size_t size) {
 
 void Release(void* p) {
   if (p == nullptr) return;
-  g_in_use.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  if (g_accounting)
+    g_in_use.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
   std::free(p);
 }
 }  // namespace
@@ -106,8 +110,10 @@ double PerCallNs(int runs, int64_t batch, const std::function<void()>& fn) {
 }
 
 double AllocationsPerCall(int64_t calls, const std::function<void()>& fn) {
+  g_accounting = true;
   const int64_t before = g_allocations.load();
   for (int64_t i = 0; i < calls; ++i) fn();
+  g_accounting = false;
   return static_cast<double>(g_allocations.load() - before) / static_cast<double>(calls);
 }
 
@@ -238,7 +244,9 @@ void LineTestMemory(int32_t small, int32_t large) {
     std::string message;
     const int64_t base = g_in_use.load();
     g_peak.store(base);
+    g_accounting = true;
     LineTest(*bb, message);
+    g_accounting = false;
     peaks[i] = static_cast<double>(g_peak.load() - base) / 1024.0;
     bb.reset();
     ResetProcess();
@@ -373,9 +381,15 @@ int main(int argc, char** argv) {
   std::printf("brimvale floor benchmark 1 (median of %d runs)\n", runs);
   std::printf("%-34s %-6s %14s %14s %8s  %s\n", "figure", "unit", "value", "floor", "ratio",
               "target");
-  LineTestFigures(runs, lines);
-  LineTestMemory(lines / 5, lines);
-  KeyedFigures(runs, keys);
-  PerCallFigures(runs);
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+  }
+  if (only.empty() || only == "line") {
+    LineTestFigures(runs, lines);
+    LineTestMemory(lines / 5, lines);
+  }
+  if (only.empty() || only == "keyed") KeyedFigures(runs, keys);
+  if (only.empty() || only == "calls") PerCallFigures(runs);
   return 0;
 }
