@@ -28,13 +28,15 @@ namespace {
 constexpr int32_t kKeys = 1000000;
 constexpr int32_t kPosition = bench::KeyedHost::kPosition;
 
+// Built on first use; removed by main once the benchmarks have run.
+bench::KeyedHost* g_host = nullptr;
+
 bench::KeyedHost& Host() {
-  static bench::KeyedHost* host = [] {
-    auto* built = new bench::KeyedHost(kKeys);
-    built->Use();
-    return built;
-  }();
-  return *host;
+  if (g_host == nullptr) {
+    g_host = new bench::KeyedHost(kKeys);
+    g_host->Use();
+  }
+  return *g_host;
 }
 
 // The floor: every leaf block read with pread, in chain order, touching its slot count.
@@ -116,5 +118,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  brimvale::ResetProcess();
+  delete brimvale::g_host;
   return 0;
 }
