@@ -114,7 +114,8 @@ void Pack(std::string_view OpCode, std::string& Data, int32_t value, int32_t Pos
   PackUpper(upper, Data, value, Position);
 }
 
-int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Position) {
+int32_t codec_internal::UnpackChecked(std::string_view OpCode, std::string_view Data,
+                                      int32_t Position) {
   if (OpCode.size() == 1) {
     const char upper = UpperAscii(OpCode[0]);
     return UnpackUpper(std::string_view(&upper, 1), Data, Position);

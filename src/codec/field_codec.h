@@ -31,7 +31,72 @@ int32_t Unpack(std::string& OpCode, std::string_view Data, int32_t Position);
 
 // Forms for a code given as a literal (Pack("C", ...)); same behaviour, no variable to update.
 void Pack(std::string_view OpCode, std::string& Data, int32_t value, int32_t Position);
-int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Position);
+inline int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Position);
+
+namespace codec_internal {
+
+// The checked path of Unpack: every case, the errors included.
+int32_t UnpackChecked(std::string_view OpCode, std::string_view Data, int32_t Position);
+
+}  // namespace codec_internal
+
+// A valid one-letter code on a field that fits is decoded here, inline: record decoding calls
+// this for every field. Anything else takes the checked path, which raises in the order above.
+inline int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Position) {
+  if (OpCode.size() == 1 && Position >= 1) {
+    int32_t width = 0;
+    bool is_signed = false;
+    switch (OpCode[0]) {
+      case 'B':
+      case 'b':
+        width = 1;
+        break;
+      case 'C':
+      case 'c':
+        width = 2;
+        break;
+      case 'D':
+      case 'd':
+        width = 3;
+        break;
+      case 'I':
+      case 'i':
+        width = 1;
+        is_signed = true;
+        break;
+      case 'J':
+      case 'j':
+        width = 2;
+        is_signed = true;
+        break;
+      case 'K':
+      case 'k':
+        width = 3;
+        is_signed = true;
+        break;
+      case 'L':
+      case 'l':
+        width = 4;
+        is_signed = true;
+        break;
+      default:
+        break;
+    }
+    const auto start = static_cast<size_t>(Position) - 1;
+    if (width != 0 && start + static_cast<size_t>(width) <= Data.size()) {
+      uint32_t bits = 0;
+      for (int32_t i = 0; i < width; ++i) {
+        bits = (bits << 8) | static_cast<unsigned char>(Data[start + static_cast<size_t>(i)]);
+      }
+      if (is_signed && width < 4) {
+        const uint32_t top = 1u << (8 * width - 1);
+        if (bits & top) bits |= ~((top << 1) - 1);  // sign-extend
+      }
+      return static_cast<int32_t>(bits);
+    }
+  }
+  return codec_internal::UnpackChecked(OpCode, Data, Position);
+}
 
 }  // namespace brimvale
 

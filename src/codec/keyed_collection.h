@@ -22,6 +22,17 @@ namespace brimvale {
 // Folds ASCII letters to upper case; bytes above 127 are compared as they are.
 std::string FoldKey(std::string_view key);
 
+// Hash and equality of keys without regard to ASCII letter case; transparent, so a lookup by
+// string_view needs no folded copy of the key.
+struct FoldedKeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const noexcept;
+};
+struct FoldedKeyEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
 template <class T>
 class KeyedCollection {
  public:
@@ -38,9 +49,8 @@ class KeyedCollection {
   // Stores item under key (no key when key is empty) and returns it.
   Ptr Add(Ptr item, const std::string& key) {
     if (!key.empty()) {
-      std::string folded = FoldKey(key);
-      if (index_.count(folded) != 0) RaiseStandard(kErrDuplicateKey);
-      index_.emplace(std::move(folded), item);
+      if (index_.find(std::string_view(key)) != index_.end()) RaiseStandard(kErrDuplicateKey);
+      index_.emplace(key, item);
     }
     items_.push_back(Entry{key, item});
     return item;
@@ -53,7 +63,7 @@ class KeyedCollection {
   }
   // By key.
   const Ptr& Item(std::string_view key) const {
-    auto it = index_.find(FoldKey(key));
+    auto it = index_.find(key);
     if (it == index_.end()) RaiseStandard(kErrInvalidCall);
     return it->second;
   }
@@ -62,25 +72,24 @@ class KeyedCollection {
 
   // Lookup without raising: nullptr when the key is not present.
   Ptr Find(std::string_view key) const {
-    auto it = index_.find(FoldKey(key));
+    auto it = index_.find(key);
     return it == index_.end() ? nullptr : it->second;
   }
-  bool Contains(std::string_view key) const { return index_.count(FoldKey(key)) != 0; }
+  bool Contains(std::string_view key) const { return index_.find(key) != index_.end(); }
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
 
   void Remove(int32_t position) {
     if (position < 1 || static_cast<size_t>(position) > items_.size()) RaiseStandard(kErrSubscript);
     auto it = items_.begin() + (position - 1);
-    if (!it->key.empty()) index_.erase(FoldKey(it->key));
+    if (!it->key.empty()) index_.erase(index_.find(std::string_view(it->key)));
     items_.erase(it);
   }
   void Remove(std::string_view key) {
-    std::string folded = FoldKey(key);
-    auto found = index_.find(folded);
+    auto found = index_.find(key);
     if (found == index_.end()) RaiseStandard(kErrInvalidCall);
     for (auto it = items_.begin(); it != items_.end(); ++it) {
-      if (!it->key.empty() && FoldKey(it->key) == folded) {
+      if (!it->key.empty() && FoldedKeyEqual()(it->key, key)) {
         items_.erase(it);
         break;
       }
@@ -116,7 +125,7 @@ class KeyedCollection {
 
  private:
   std::vector<Entry> items_;
-  std::unordered_map<std::string, Ptr> index_;
+  std::unordered_map<std::string, Ptr, FoldedKeyHash, FoldedKeyEqual> index_;
 };
 
 }  // namespace brimvale

@@ -1,6 +1,5 @@
 #include "lines/cls_lines.h"
 
-#include <functional>
 #include <utility>
 
 #include "bb/c_business_basic.h"
@@ -167,7 +166,8 @@ void MidAssign(std::string& Rec, int32_t position, const std::string& value) {
 }
 
 // Runs one decoding or encoding step; a failing step changes nothing more and the next one runs.
-void Step(const std::function<void()>& step) {
+template <class Body>
+void Step(Body&& step) {
   try {
     step();
   } catch (const BBError&) {
@@ -246,10 +246,12 @@ void clsLines::Unpack(const std::string& Rec) {
             cBusinessBasic& bb = LineDataLayer();
             bb.KFind("COMODI", buff, key, rec, orb);
             bb.KNext("COMODI", buff, key, rec, orb);
+            std::string previous_buff;
+            std::string previous_key;
             while (brimvale::Unpack("C", key, 1) == Line && rec > 0) {
               list.emplace_back(key.substr(2, 1));
-              const std::string previous_buff = buff;
-              const std::string previous_key = key;
+              previous_buff = buff;  // reuses its storage from the second step on
+              previous_key = key;
               const int32_t previous_rec = rec;
               bb.KNext("COMODI", buff, key, rec, orb);
               // A cursor that no longer moves would repeat this key for ever.
