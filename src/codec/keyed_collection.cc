@@ -1,6 +1,7 @@
 #include "codec/keyed_collection.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace brimvale {
 
@@ -20,16 +21,18 @@ unsigned char FoldByte(char c) {
 }  // namespace
 
 size_t FoldedKeyHash::operator()(std::string_view key) const noexcept {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (char c : key) {
-    hash ^= FoldByte(c);
-    hash *= 1099511628211ull;
+  // Folded into a stack buffer for the short keys of every table; longer keys fold into a copy.
+  char folded[64];
+  if (key.size() <= sizeof(folded)) {
+    for (size_t i = 0; i < key.size(); ++i) folded[i] = static_cast<char>(FoldByte(key[i]));
+    return std::hash<std::string_view>()(std::string_view(folded, key.size()));
   }
-  return static_cast<size_t>(hash);
+  return std::hash<std::string>()(FoldKey(key));
 }
 
 bool FoldedKeyEqual::operator()(std::string_view a, std::string_view b) const noexcept {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i) {
     if (FoldByte(a[i]) != FoldByte(b[i])) return false;
   }
