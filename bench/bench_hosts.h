@@ -131,12 +131,7 @@ class LineHost {
     const std::filesystem::path temp = folder_.path() / "temp";
     std::filesystem::create_directories(temp);
     hostbuilder::HostBuilder host(shares, "host1");
-    hostbuilder::WriteCatalogIni(temp, {{"Server", "host1"},
-                                        {"DataShare", "KELDLNK"},
-                                        {"CatalogShare", "CATCON"},
-                                        {"Directory", "D1"},
-                                        {"TerminalID", "7"},
-                                        {"CustomerNumber", "42"}});
+    hostbuilder::WriteCatalogIni(temp, hostbuilder::CatalogKeys());
     host.WriteTtymap({"PC01 12,4"});
     host.WriteLinksFile(
         {{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});

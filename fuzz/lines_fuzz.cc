@@ -19,12 +19,7 @@ namespace {
 void BuildHost(brimvale::fuzz::FuzzShare& share) {
   using namespace brimvale;
   hostbuilder::HostBuilder& host = share.host();
-  hostbuilder::WriteCatalogIni(share.temp_dir(), {{"Server", "host1"},
-                                                  {"DataShare", "KELDLNK"},
-                                                  {"CatalogShare", "CATCON"},
-                                                  {"Directory", "D1"},
-                                                  {"TerminalID", "7"},
-                                                  {"CustomerNumber", "42"}});
+  hostbuilder::WriteCatalogIni(share.temp_dir(), hostbuilder::CatalogKeys());
   host.WriteTtymap({"PC01 12,4"});
   host.WriteLinksFile(
       {{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});

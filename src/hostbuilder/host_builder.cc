@@ -159,6 +159,13 @@ DataFileBuilder& HostBuilder::DataFile(const std::string& resolution) {
   return *slot;
 }
 
+std::vector<std::pair<std::string, std::string>> CatalogKeys(const std::string& server,
+                                                             const std::string& directory,
+                                                             const std::string& catalog) {
+  return {{"Server", server},       {"DataShare", "KELDLNK"}, {"CatalogShare", catalog},
+          {"Directory", directory}, {"TerminalID", "7"},      {"CustomerNumber", "42"}};
+}
+
 void WriteCatalogIni(const fs::path& dir,
                      const std::vector<std::pair<std::string, std::string>>& keys) {
   std::string text = "[eK-Morva]\n";

@@ -106,6 +106,12 @@ class HostBuilder {
   std::map<std::string, std::unique_ptr<DataFileBuilder>> data_files_;
 };
 
+// The keys of a typical catalog configuration: Server, DataShare KELDLNK, CatalogShare, Directory,
+// TerminalID 7, CustomerNumber 42.
+std::vector<std::pair<std::string, std::string>> CatalogKeys(const std::string& server = "host1",
+                                                             const std::string& directory = "D1",
+                                                             const std::string& catalog = "CATCON");
+
 // Writes qVXCatalog.ini into dir with section [eK-Morva] and the given keys in order.
 void WriteCatalogIni(const std::filesystem::path& dir,
                      const std::vector<std::pair<std::string, std::string>>& keys);

@@ -42,12 +42,7 @@ class AppTest : public ShareTest {
   }
 
   void WriteConfiguration(const std::string& server = "host1") {
-    hostbuilder::WriteCatalogIni(temp_dir_, {{"Server", server},
-                                             {"DataShare", "KELDLNK"},
-                                             {"CatalogShare", "CATCON"},
-                                             {"Directory", "D1"},
-                                             {"TerminalID", "7"},
-                                             {"CustomerNumber", "42"}});
+    hostbuilder::WriteCatalogIni(temp_dir_, hostbuilder::CatalogKeys(server));
   }
 
   // Configuration, terminal map, links, catalog share and LINEL/ELINEL holding records. ELINEL

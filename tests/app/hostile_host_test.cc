@@ -95,12 +95,7 @@ class HostileHostTest : public AppTest {
 
   void WriteIni(const std::string& server, const std::string& directory,
                 const std::string& catalog = "CATCON") {
-    hostbuilder::WriteCatalogIni(temp_dir_, {{"Server", server},
-                                             {"DataShare", "KELDLNK"},
-                                             {"CatalogShare", catalog},
-                                             {"Directory", directory},
-                                             {"TerminalID", "7"},
-                                             {"CustomerNumber", "42"}});
+    hostbuilder::WriteCatalogIni(temp_dir_, hostbuilder::CatalogKeys(server, directory, catalog));
   }
 
   fs::path outside_;
