@@ -1,9 +1,9 @@
 // The data layer over loopback SMB, against a private smbd on 127.0.0.1 (tests/support's
-// SambaServer; needs root): the round trip of one 512-byte read on an open file, and a walk over
-// every record of a direct file (LINEL, 128-byte records) with LreadFile, counting the share reads
-// each record costs. The report prints the time per record as a multiple of the 512-byte round
-// trip. The line test's own walk (decoding each live LINE record) is not measured here: the LINE
-// record class is not in the tree yet; the record walk is the I/O part of that walk.
+// SambaServer; needs root): the round trip of one 512-byte read on an open file, a walk over
+// every record of a direct file (LINEL, 128-byte records) with LreadFile, and the whole line test
+// (start-ups included) on a line host copied into the server's share, counting the share reads
+// each record and each listed line costs. The report prints the time per record and per listed
+// line as a multiple of the 512-byte round trip.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -15,6 +15,10 @@
 #include <string>
 
 #include "../tests/support/samba_server.h"
+#include "app/line_test.h"
+#include "bb/c_business_basic.h"
+#include "bench_hosts.h"
+#include "env/initialize_vbb.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
@@ -139,6 +143,42 @@ void BM_SmbRecordWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_SmbRecordWalk)->Unit(benchmark::kMillisecond);
 
+// The line test over SMB: the configuration step, both start-ups and the walk of a 1,500-record
+// line host (about 900 lines listed, each with its ELINEL record and COMODI walk). Registered
+// last: the line host's files replace the record walk's in the share.
+void BM_SmbLineTest(benchmark::State& state) {
+  if (!Ready(state)) return;
+  static bench::LineHost* lines = new bench::LineHost(1500);
+  testing::SambaServer& samba = *Host().samba;
+  const std::filesystem::path keldlnk = samba.ShareDir("KELDLNK");
+  std::filesystem::copy(std::filesystem::path(lines->shares()) / "host1" / "KELDLNK", keldlnk,
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+  const std::filesystem::path temp = samba.share_root().parent_path() / "bench-temp";
+  std::filesystem::create_directories(temp);
+  hostbuilder::WriteCatalogIni(temp, hostbuilder::CatalogKeys(samba.server()));
+  ::setenv("TEMP", temp.c_str(), 1);
+
+  MemorySink sink;
+  Process().sink = &sink;
+  int64_t reads = 0;
+  int64_t listed = 0;
+  for (auto _ : state) {
+    const int64_t before = Host().platform.reads;
+    InitializeVBB();
+    auto bb = cBusinessBasic::Create();
+    std::string message;
+    listed += LineTest(*bb, message).found;
+    bb.reset();
+    reads += Host().platform.reads - before;
+  }
+  state.counters["reads_per_listed_line"] =
+      static_cast<double>(reads) / static_cast<double>(std::max<int64_t>(listed, 1));
+  state.counters["listed_per_run"] =
+      static_cast<double>(listed) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SmbLineTest)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 }  // namespace brimvale
 
@@ -152,6 +192,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.benchmark_name();
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       if (name.find("Read512") != std::string::npos) round_trip_ = seconds;
+      if (name.find("LineTest") != std::string::npos && round_trip_ > 0) {
+        const auto listed = run.counters.find("listed_per_run");
+        if (listed != run.counters.end() && listed->second.value > 0) {
+          const double per_line = seconds / listed->second.value;
+          std::printf("  one listed line (whole run): %.1f us = %.2f x the 512-byte round trip\n",
+                      per_line * 1e6, per_line / round_trip_);
+        }
+      }
       if (name.find("RecordWalk") != std::string::npos && round_trip_ > 0) {
         const double per_record = seconds / brimvale::kRecords;
         std::printf("  one record: %.1f us = %.2f x the 512-byte round trip (%.1f us)\n",
