@@ -6,11 +6,12 @@
 
 namespace brimvale {
 
-std::shared_ptr<cLogicalFile> LogicalFileArgument::Resolve() const {
+const std::shared_ptr<cLogicalFile>& LogicalFileArgument::Resolve() const {
   if (is_object_) return file_;
-  std::shared_ptr<cLogicalFile> file = LogicalOpen(name_);
-  if (!file) Raise(-10, "LogicalOpen", "File not Found: \"" + name_ + "\"");
-  return file;
+  if (const std::shared_ptr<cLogicalFile>* open = FindOpenLogicalFile(name_)) return *open;
+  opened_ = LogicalOpen(name_);
+  if (!opened_) Raise(-10, "LogicalOpen", "File not Found: \"" + name_ + "\"");
+  return opened_;
 }
 
 std::shared_ptr<cOpenFile> OpenFileArgument::Resolve() const {

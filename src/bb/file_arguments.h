@@ -35,11 +35,15 @@ class LogicalFileArgument {
 
   // The object itself, or the file LogicalOpen finds for the name (opening it on first use; it
   // stays in the logical-file table). Raises -10 "LogicalOpen" "File not Found: "<name>"" when
-  // LogicalOpen finds nothing, and the errors of LogicalOpen.
-  std::shared_ptr<cLogicalFile> Resolve() const;
+  // LogicalOpen finds nothing, and the errors of LogicalOpen. For a name already open this is
+  // the table's own pointer, not a copy (every record read by name comes here): it stays valid
+  // while this argument lives and the logical-file table is unchanged, which holds for the
+  // duration of one engine call.
+  const std::shared_ptr<cLogicalFile>& Resolve() const;
 
  private:
   std::shared_ptr<cLogicalFile> file_;
+  mutable std::shared_ptr<cLogicalFile> opened_;  // a file LogicalOpen opened for the name
   std::string name_;
   bool is_object_ = false;
 };

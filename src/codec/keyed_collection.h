@@ -8,11 +8,12 @@
 //   Item/Remove with a position out of range  -> 9   "Subscript out of range"
 //   Add with a key already present            -> 457 "This key is already associated ..."
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/error.h"
@@ -22,15 +23,51 @@ namespace brimvale {
 // Folds ASCII letters to upper case; bytes above 127 are compared as they are.
 std::string FoldKey(std::string_view key);
 
-// Hash and equality of keys without regard to ASCII letter case; transparent, so a lookup by
-// string_view needs no folded copy of the key.
+// Hash and equality of keys without regard to ASCII letter case.
+inline unsigned char FoldByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
 struct FoldedKeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view key) const noexcept;
+  // Keys are short names and paths, hashed eight bytes at a time. Clearing bit 5 of every byte
+  // folds 'a'-'z' onto 'A'-'Z' (and a few symbols onto others, which only adds collisions that
+  // FoldedKeyEqual settles), so keys that differ only in letter case hash alike.
+  size_t operator()(std::string_view key) const noexcept {
+    constexpr uint64_t kFold = 0xDFDFDFDFDFDFDFDFull;
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    const char* p = key.data();
+    size_t n = key.size();
+    uint64_t hash = (n + 1) * kMix;
+    for (; n > 8; p += 8, n -= 8) hash = (hash ^ (Load(p, 8) & kFold)) * kMix;
+    hash = (hash ^ (Load(p, n) & kFold)) * kMix;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+  }
+
+ private:
+  // n (0..8) bytes as one word; the same bytes always give the same word.
+  static uint64_t Load(const char* p, size_t n) {
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    if (n >= 4) {
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+    } else if (n > 0) {
+      lo = static_cast<unsigned char>(p[0]) |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    return uint64_t{hi} << 32 | lo;
+  }
 };
 struct FoldedKeyEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    if (a == b) return true;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (FoldByte(a[i]) != FoldByte(b[i])) return false;
+    }
+    return true;
+  }
 };
 
 template <class T>
@@ -45,14 +82,18 @@ class KeyedCollection {
   };
 
  public:
-
   // Stores item under key (no key when key is empty) and returns it.
   Ptr Add(Ptr item, const std::string& key) {
-    if (!key.empty()) {
-      if (index_.find(std::string_view(key)) != index_.end()) RaiseStandard(kErrDuplicateKey);
-      index_.emplace(key, item);
-    }
+    if (!key.empty() && Lookup(key) != kMissing) RaiseStandard(kErrDuplicateKey);
     items_.push_back(Entry{key, item});
+    if (!key.empty()) {
+      try {
+        Index(items_.size() - 1);
+      } catch (...) {
+        items_.pop_back();
+        throw;
+      }
+    }
     return item;
   }
 
@@ -63,45 +104,43 @@ class KeyedCollection {
   }
   // By key.
   const Ptr& Item(std::string_view key) const {
-    auto it = index_.find(key);
-    if (it == index_.end()) RaiseStandard(kErrInvalidCall);
-    return it->second;
+    const size_t at = Lookup(key);
+    if (at == kMissing) RaiseStandard(kErrInvalidCall);
+    return items_[at].item;
   }
   const Ptr& Item(const std::string& key) const { return Item(std::string_view(key)); }
   const Ptr& Item(const char* key) const { return Item(std::string_view(key)); }
 
   // Lookup without raising: nullptr when the key is not present.
   Ptr Find(std::string_view key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : it->second;
+    const Ptr* found = FindRef(key);
+    return found ? *found : nullptr;
   }
-  bool Contains(std::string_view key) const { return index_.find(key) != index_.end(); }
+  // The stored pointer itself (no copy), or nullptr; valid until the collection changes.
+  const Ptr* FindRef(std::string_view key) const {
+    const size_t at = Lookup(key);
+    return at == kMissing ? nullptr : &items_[at].item;
+  }
+  bool Contains(std::string_view key) const { return Lookup(key) != kMissing; }
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
 
   void Remove(int32_t position) {
     if (position < 1 || static_cast<size_t>(position) > items_.size()) RaiseStandard(kErrSubscript);
-    auto it = items_.begin() + (position - 1);
-    if (!it->key.empty()) index_.erase(index_.find(std::string_view(it->key)));
-    items_.erase(it);
+    EraseAt(static_cast<size_t>(position) - 1);
   }
   void Remove(std::string_view key) {
-    auto found = index_.find(key);
-    if (found == index_.end()) RaiseStandard(kErrInvalidCall);
-    for (auto it = items_.begin(); it != items_.end(); ++it) {
-      if (!it->key.empty() && FoldedKeyEqual()(it->key, key)) {
-        items_.erase(it);
-        break;
-      }
-    }
-    index_.erase(found);
+    const size_t at = Lookup(key);
+    if (at == kMissing) RaiseStandard(kErrInvalidCall);
+    EraseAt(at);
   }
   void Remove(const std::string& key) { Remove(std::string_view(key)); }
   void Remove(const char* key) { Remove(std::string_view(key)); }
 
   void Clear() {
     items_.clear();
-    index_.clear();
+    slots_.clear();
+    keyed_ = 0;
   }
 
   // For-each enumeration in insertion order (NewEnum).
@@ -124,8 +163,60 @@ class KeyedCollection {
   const_iterator end() const { return const_iterator(items_.end()); }
 
  private:
+  static constexpr size_t kMissing = static_cast<size_t>(-1);
+  static constexpr uint32_t kEmpty = 0;  // a slot holds the item's index + 1
+
+  // Open addressing with linear probing over a power-of-two table at most half full: a lookup
+  // is a hash, a mask and usually one comparison.
+  size_t Lookup(std::string_view key) const {
+    if (slots_.empty()) return kMissing;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = FoldedKeyHash()(key) & mask;; i = (i + 1) & mask) {
+      const uint32_t slot = slots_[i];
+      if (slot == kEmpty) return kMissing;
+      if (FoldedKeyEqual()(items_[slot - 1].key, key)) return slot - 1;
+    }
+  }
+
+  void Index(size_t at) {
+    if ((keyed_ + 1) * 2 > slots_.size()) {
+      Rebuild(std::max<size_t>(8, slots_.size() * 2));  // indexes items_[at] as well
+      return;
+    }
+    Place(at);
+    ++keyed_;
+  }
+
+  void Place(size_t at) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = FoldedKeyHash()(items_[at].key) & mask;
+    while (slots_[i] != kEmpty) i = (i + 1) & mask;
+    slots_[i] = static_cast<uint32_t>(at + 1);
+  }
+
+  // Positions shift after a removal, so the table is built again (removals are rare). The new
+  // table is allocated first: a failed allocation leaves the collection as it was.
+  void EraseAt(size_t at) {
+    std::vector<uint32_t> fresh(slots_.size(), kEmpty);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+    Fill(std::move(fresh));
+  }
+
+  void Rebuild(size_t capacity) { Fill(std::vector<uint32_t>(capacity, kEmpty)); }
+
+  void Fill(std::vector<uint32_t> empty_slots) noexcept {
+    slots_.swap(empty_slots);
+    keyed_ = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (items_[i].key.empty()) continue;
+      Place(i);
+      ++keyed_;
+    }
+  }
+
   std::vector<Entry> items_;
-  std::unordered_map<std::string, Ptr, FoldedKeyHash, FoldedKeyEqual> index_;
+  std::vector<uint32_t> slots_;
+  size_t keyed_ = 0;  // items with a key
 };
 
 }  // namespace brimvale

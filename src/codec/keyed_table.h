@@ -22,6 +22,8 @@ class KeyedTable {
   const std::shared_ptr<T>& Item(const char* key) const { return col_.Item(key); }
   // nullptr when the key is not present.
   std::shared_ptr<T> Find(std::string_view key) const { return col_.Find(key); }
+  // The stored pointer itself, or nullptr; valid until the table changes.
+  const std::shared_ptr<T>* FindRef(std::string_view key) const { return col_.FindRef(key); }
   int32_t Count() const { return col_.Count(); }
   void Remove(int32_t position) { col_.Remove(position); }
   void Remove(std::string_view key) { col_.Remove(key); }

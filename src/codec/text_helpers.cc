@@ -52,16 +52,20 @@ std::string Crm(std::string& Source) {
 std::string Ucm(std::string& Source) {
   if (Source.size() % 2 != 0) Source.push_back('\0');
   const std::string& alphabet = Process().code_alphabet;
-  std::string text;
-  text.reserve(Source.size() / 2 * 3);
+  // Written in place: every packed text field of a record is decoded here.
+  std::string text(Source.size() / 2 * 3, '\0');
+  char* out = text.data();
+  const char* letters = alphabet.data();
+  const size_t letter_count = alphabet.size();
   for (size_t p = 0; p < Source.size(); p += 2) {
     const uint32_t v = static_cast<uint32_t>(static_cast<unsigned char>(Source[p])) << 8 |
                        static_cast<unsigned char>(Source[p + 1]);
     // v div 1600 reaches 40 for v of 64000 and above: such an index appends nothing.
     for (uint32_t i : {v / 1600, (v / 40) % 40, v % 40}) {
-      if (i < alphabet.size()) text.push_back(alphabet[i]);
+      if (i < letter_count) *out++ = letters[i];
     }
   }
+  text.resize(static_cast<size_t>(out - text.data()));
   return text;
 }
 

@@ -143,7 +143,7 @@ DescentResult Descend(IndexReader& reader, char* buff, int32_t slot_size, const 
         k = 1;
         continue;
       }
-      if (std::memcmp(key, SlotKey(block, slot_size, k), key_length) <= 0) break;
+      if (CompareKeys(key, SlotKey(block, slot_size, k), key_length) <= 0) break;
       ++k;
     }
     rec = SlotPointer(block, slot_size, k);
@@ -188,7 +188,7 @@ class PathRebuilder {
     if (Link(block) != kInteriorLink) return false;
     const size_t key_length = static_cast<size_t>(slot_size_ - kPointerWidth);
     for (int32_t k = 1; k <= count; ++k) {
-      int32_t order = std::memcmp(SlotKey(block, slot_size_, k), last_key_, key_length);
+      int32_t order = CompareKeys(SlotKey(block, slot_size_, k), last_key_, key_length);
       if (order < 0) continue;
       int32_t child = SlotPointer(block, slot_size_, k);
       if (Search(child, level + 1, block_number)) {
@@ -286,7 +286,7 @@ void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec
       i = 0;
       if (Link(block) == kInteriorLink) {
         for (int32_t k = parent_count; k >= 1; --k) {
-          if (std::memcmp(SlotKey(block, slot_size, k), expected, static_cast<size_t>(slot_size)) ==
+          if (CompareKeys(SlotKey(block, slot_size, k), expected, static_cast<size_t>(slot_size)) ==
               0) {
             i = k;
             break;
@@ -359,7 +359,7 @@ void KNextChecked(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string&
       reader.SlotCount(block, slot_size, link);
       if (Link(block) == kInteriorLink) reader.Damaged(link);
       // A chain that turns back to smaller keys has looped or is cross-linked.
-      if (std::memcmp(SlotKey(block, slot_size, 1), SlotKey(saved, slot_size, cursor.count),
+      if (CompareKeys(SlotKey(block, slot_size, 1), SlotKey(saved, slot_size, cursor.count),
                       key_length) < 0) {
         reader.Damaged(link);
       }
@@ -402,7 +402,7 @@ void KFind(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
   }
   const char* candidate = SlotKey(CursorBlock(buff), slot_size, found.slot);
   int32_t rec = Reported(found.pointer);
-  if (std::memcmp(Key.data(), candidate, key_length) < 0) {
+  if (CompareKeys(Key.data(), candidate, key_length) < 0) {
     rec = Checked32(-int64_t{rec});
     Key.assign(candidate, key_length);
   }

@@ -55,6 +55,7 @@
 //   33-544    512          the current block, byte for byte
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/error.h"
 
@@ -62,10 +63,10 @@ namespace brimvale {
 namespace keyed {
 
 inline constexpr int32_t kBlockSize = 512;
-inline constexpr int32_t kBlockHeaderSize = 4;                      // slot count + link
+inline constexpr int32_t kBlockHeaderSize = 4;                       // slot count + link
 inline constexpr int32_t kSlotRoom = kBlockSize - kBlockHeaderSize;  // 508
 inline constexpr int32_t kPointerWidth = 4;
-inline constexpr int32_t kMinSlotSize = kPointerWidth + 1;           // a key of at least 1 byte
+inline constexpr int32_t kMinSlotSize = kPointerWidth + 1;  // a key of at least 1 byte
 inline constexpr int32_t kMaxSlotSize = kBlockSize;
 
 // Direct file record zero.
@@ -137,10 +138,35 @@ inline void Put4(char* p, int32_t v) {
   p[3] = static_cast<char>(u & 0xFF);
 }
 
+// Key order: memcmp's sign over n bytes as unsigned values. The 4- and 8-byte keys of real
+// indexes compare as one big-endian word each, without a call.
+inline int CompareKeys(const char* a, const char* b, size_t n) {
+  if (n == 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    x = __builtin_bswap64(x);
+    y = __builtin_bswap64(y);
+    return (x > y) - (x < y);
+  }
+  if (n == 4) {
+    uint32_t x;
+    uint32_t y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    x = __builtin_bswap32(x);
+    y = __builtin_bswap32(y);
+    return (x > y) - (x < y);
+  }
+  return std::memcmp(a, b, n);
+}
+
 // Byte offset of record RecordNumber: RecordNumber * RecordLength + Position * 512. Raises 6 on
 // overflow.
 inline int32_t RecordOffset(int32_t position, int32_t record_length, int32_t record_number) {
-  return CheckedAdd32(CheckedMul32(record_number, record_length), CheckedMul32(position, kBlockSize));
+  return CheckedAdd32(CheckedMul32(record_number, record_length),
+                      CheckedMul32(position, kBlockSize));
 }
 
 // Byte offset of index block n: (Position + n) * 512. Raises 6 on overflow.

@@ -80,6 +80,11 @@ std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
 
 }  // namespace
 
+const std::shared_ptr<cLogicalFile>* FindOpenLogicalFile(const std::string& FileName) {
+  const auto& table = Process().logical_files;
+  return table ? table->FindRef(FileName) : nullptr;
+}
+
 std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName) {
   if (auto open = LogicalFileTable().Find(FileName)) return open;
 

@@ -15,6 +15,10 @@ namespace brimvale {
 // (91 without a cSystem) and 91 when there is no logical-file table.
 std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName);
 
+// The logical-file table's own pointer for a name already open (what LogicalOpen would return
+// first), or nullptr: no table, or not open. Valid until the table changes.
+const std::shared_ptr<cLogicalFile>* FindOpenLogicalFile(const std::string& FileName);
+
 // Opens a whole physical file as one logical file. FileName may be rewritten to its full path;
 // LastRecord 0 is replaced (in the caller's variable) by length / RecordLength - 1.
 // Returns nullptr when the file cannot be opened. Raises 11 for a zero RecordLength with

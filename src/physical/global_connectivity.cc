@@ -17,13 +17,12 @@ constexpr int32_t kErrBadFileNumber = 52;
 // The file behind a descriptor. A descriptor keeps the serial of the open it came from, so one
 // whose file was closed is refused even when its number now belongs to another file.
 RandomAccessFile& FileOf(const cOpenFile& open_file, const char* source) {
-  const FileNumberTable& files = Process().files;
-  if (open_file.serial == 0 || !files.IsOpen(open_file.vbFileNumber) ||
-      files.Serial(open_file.vbFileNumber) != open_file.serial) {
+  RandomAccessFile* file = Process().files.FileIfOpen(open_file.vbFileNumber, open_file.serial);
+  if (!file) {
     Raise(kErrBadFileNumber, source,
           StandardDescription(kErrBadFileNumber) + ": " + open_file.Path + " is not open");
   }
-  return files.File(open_file.vbFileNumber, open_file.serial);
+  return *file;
 }
 
 // Checks the read arguments and returns the file; the caller's buffer is not touched on failure.

@@ -39,23 +39,7 @@ void Raise(int32_t number, const std::string& source, const std::string& descrip
 
 void RaiseStandard(int32_t number) { Raise(number, kRuntimeSource, StandardDescription(number)); }
 
-int32_t Checked32(int64_t value) {
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    RaiseStandard(kErrOverflow);
-  }
-  return static_cast<int32_t>(value);
-}
-
-int32_t CheckedAdd32(int64_t a, int64_t b) { return Checked32(a + b); }
-
-int32_t CheckedMul32(int64_t a, int64_t b) {
-  // Operands are 32-bit values in every caller; their product fits in 64 bits.
-  if (a > std::numeric_limits<int32_t>::max() || a < std::numeric_limits<int32_t>::min() ||
-      b > std::numeric_limits<int32_t>::max() || b < std::numeric_limits<int32_t>::min()) {
-    RaiseStandard(kErrOverflow);
-  }
-  return Checked32(a * b);
-}
+void RaiseOverflow() { RaiseStandard(kErrOverflow); }
 
 std::string PlainDecimal(int64_t value) { return std::to_string(value); }
 

@@ -26,14 +26,14 @@ class BBError : public std::runtime_error {
 };
 
 // The platform's standard run-time errors used by the system.
-inline constexpr int32_t kErrInvalidCall = 5;        // invalid procedure call or argument
-inline constexpr int32_t kErrOverflow = 6;           // overflow
-inline constexpr int32_t kErrSubscript = 9;          // subscript out of range
-inline constexpr int32_t kErrDivisionByZero = 11;    // division by zero
-inline constexpr int32_t kErrTypeMismatch = 13;      // type mismatch
-inline constexpr int32_t kErrBadRecordNumber = 63;   // bad record number
-inline constexpr int32_t kErrObjectNotSet = 91;      // object variable not set
-inline constexpr int32_t kErrDuplicateKey = 457;     // key already in a collection
+inline constexpr int32_t kErrInvalidCall = 5;       // invalid procedure call or argument
+inline constexpr int32_t kErrOverflow = 6;          // overflow
+inline constexpr int32_t kErrSubscript = 9;         // subscript out of range
+inline constexpr int32_t kErrDivisionByZero = 11;   // division by zero
+inline constexpr int32_t kErrTypeMismatch = 13;     // type mismatch
+inline constexpr int32_t kErrBadRecordNumber = 63;  // bad record number
+inline constexpr int32_t kErrObjectNotSet = 91;     // object variable not set
+inline constexpr int32_t kErrDuplicateKey = 457;    // key already in a collection
 
 // Source of the run-time errors raised on the system's behalf (the program's own name).
 inline constexpr const char* kRuntimeSource = "Brimvale";
@@ -49,10 +49,19 @@ std::string StandardDescription(int32_t number);
 // Raises one of the standard run-time errors with its standard description.
 [[noreturn]] void RaiseStandard(int32_t number);
 
-// Signed 32-bit arithmetic that raises the overflow error (6) instead of wrapping.
-int32_t CheckedAdd32(int64_t a, int64_t b);
-int32_t CheckedMul32(int64_t a, int64_t b);
-int32_t Checked32(int64_t value);
+// Signed 32-bit arithmetic that raises the overflow error (6) instead of wrapping. Inline: every
+// record and block offset goes through them; only the raise is out of line.
+[[noreturn]] void RaiseOverflow();
+inline int32_t Checked32(int64_t value) {
+  if (value < INT32_MIN || value > INT32_MAX) RaiseOverflow();
+  return static_cast<int32_t>(value);
+}
+inline int32_t CheckedAdd32(int64_t a, int64_t b) { return Checked32(a + b); }
+inline int32_t CheckedMul32(int64_t a, int64_t b) {
+  // Operands are 32-bit values in every caller; their product fits in 64 bits.
+  if (a > INT32_MAX || a < INT32_MIN || b > INT32_MAX || b < INT32_MIN) RaiseOverflow();
+  return Checked32(a * b);
+}
 
 // Number text forms. Plain: "-3", "42". Signed-blank: "-3", " 42", " 0".
 std::string PlainDecimal(int64_t value);

@@ -44,6 +44,12 @@ class FileNumberTable {
   // number" otherwise.
   RandomAccessFile& File(int32_t number) const;
   RandomAccessFile& File(int32_t number, uint64_t serial) const;
+  // The same test without raising: nullptr when number is not that open (every read asks).
+  RandomAccessFile* FileIfOpen(int32_t number, uint64_t serial) const {
+    if (number < 1 || number > kMaxFileNumber || serial == 0) return nullptr;
+    const Slot& slot = slots_[static_cast<size_t>(number)];
+    return slot.serial == serial ? slot.file.get() : nullptr;
+  }
 
  private:
   struct Slot {

@@ -58,5 +58,38 @@ TEST(KeyedCollection, RemoveByKeyAndPosition) {
   EXPECT_EQ(col.Item("a")->value, 4);
 }
 
+// Many keys (the index grows several times), then removals that shift every later position:
+// each key must still find its own item, by any letter case, and positions follow the order.
+TEST(KeyedCollection, LookupsStayRightAcrossGrowthAndRemovals) {
+  KeyedCollection<Thing> col;
+  std::vector<std::pair<std::string, int>> model;
+  for (int i = 0; i < 300; ++i) {
+    std::string key = i % 7 == 0 ? std::string() : "file" + std::to_string(i);
+    col.Add(Make(i), key);
+    model.emplace_back(key, i);
+  }
+  for (int i = 0; i < 120; ++i) {
+    const size_t at = (static_cast<size_t>(i) * 37) % model.size();
+    if (i % 2 == 0 || model[at].first.empty()) {
+      col.Remove(static_cast<int32_t>(at + 1));
+    } else {
+      col.Remove(FoldKey(model[at].first));
+    }
+    model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  ASSERT_EQ(col.Count(), static_cast<int32_t>(model.size()));
+  for (size_t at = 0; at < model.size(); ++at) {
+    EXPECT_EQ(col.Item(static_cast<int32_t>(at + 1))->value, model[at].second);
+    if (model[at].first.empty()) continue;
+    EXPECT_EQ(col.Item(FoldKey(model[at].first))->value, model[at].second);
+  }
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "FILE" + std::to_string(i);
+    bool present = false;
+    for (const auto& entry : model) present = present || entry.first == "file" + std::to_string(i);
+    EXPECT_EQ(col.Contains(key), present) << key;
+  }
+}
+
 }  // namespace
 }  // namespace brimvale
