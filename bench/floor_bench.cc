@@ -3,8 +3,8 @@
 //   figure                         value         floor   ratio  target
 //
 // value and floor are in the unit the figure names (ms per run, ns per call, reads or bytes per
-// live line, kB); ratio = value / floor. Each time is the median of --runs runs (default 5). The
-// floors: the same positioned reads done by a minimal pread loop with no decoding (line test:
+// live line, kB); ratio = value / floor. Each time is the median of --runs runs (default 5); the
+// line test and the key walks are timed in turns with their floors. The floors: the same positioned reads done by a minimal pread loop with no decoding (line test:
 // the reads the line test made, replayed; walks: the leaf blocks in chain order; LreadFile: one
 // pread of a record), and for counts the minimum the layout requires. The line-based lines
 // ("allocs ...", "peak heap ...") check the allocation and memory targets.
@@ -100,6 +100,34 @@ double MedianNs(int runs, const std::function<void()>& fn) {
   return times[times.size() / 2];
 }
 
+double NsOf(const std::function<void()>& fn) {
+  const auto start = Clock::now();
+  fn();
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A figure and its floor timed in turns (figure, floor, figure, ...), so that the machine's
+// drift during the measurement weighs on both alike; medians of each, in nanoseconds.
+struct Paired {
+  double value;
+  double floor;
+};
+Paired PairedMedianNs(int runs, const std::function<void()>& figure,
+                      const std::function<void()>& floor) {
+  std::vector<double> values;
+  std::vector<double> floors;
+  for (int i = 0; i < runs; ++i) {
+    values.push_back(NsOf(figure));
+    floors.push_back(NsOf(floor));
+  }
+  return {Median(values), Median(floors)};
+}
+
 // Per-call time of fn over a batch, median of runs batches.
 double PerCallNs(int runs, int64_t batch, const std::function<void()>& fn) {
   return MedianNs(runs,
@@ -186,35 +214,34 @@ void LineTestFigures(int runs, int32_t lines) {
   int64_t bytes = 0;
   const std::vector<Read> reads = RecordLineTestReads(host, sink, fds, bytes);
 
-  // The line test itself; the start-up before it is not timed.
+  // The line test itself (the start-up before it is not timed), in turns with the floor.
   std::vector<double> times;
+  std::vector<double> floors;
+  std::vector<char> buffer(1 << 16);
   for (int i = 0; i < runs; ++i) {
     auto bb = StartDataLayer(host, sink);
     std::string message;
-    const auto start = Clock::now();
-    LineTestOutcome outcome = LineTest(*bb, message);
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    LineTestOutcome outcome;
+    times.push_back(NsOf([&] { outcome = LineTest(*bb, message); }) / 1e6);
     if (outcome.error_reported || outcome.found != host.decoded()) {
       std::fprintf(stderr, "line test found %d, expected %d\n", outcome.found, host.decoded());
     }
     bb.reset();
     ResetProcess();
+    floors.push_back(
+        NsOf([&] {
+          for (const Read& read : reads) {
+            if (::pread(read.fd, buffer.data(), read.length, static_cast<off_t>(read.offset)) < 0) {
+              std::abort();
+            }
+          }
+        }) /
+        1e6);
   }
-  std::sort(times.begin(), times.end());
-  std::vector<char> buffer(1 << 16);
-  const double floor = MedianNs(runs,
-                                [&] {
-                                  for (const Read& read : reads) {
-                                    if (::pread(read.fd, buffer.data(), read.length,
-                                                static_cast<off_t>(read.offset)) < 0) {
-                                      std::abort();
-                                    }
-                                  }
-                                }) /
-                       1e6;
+  const double floor = Median(floors);
   char figure[64];
   std::snprintf(figure, sizeof figure, "line test %d records", lines);
-  Row(figure, "ms", times[times.size() / 2], floor, "<= 1.30x");
+  Row(figure, "ms", Median(times), floor, "<= 1.30x");
 
   // The least the layout needs: each record of LINEL once, and for each decoded line its ELINEL
   // record and one root-to-leaf path of COMODI (plus the header).
@@ -262,49 +289,47 @@ void KeyedFigures(int runs, int32_t keys) {
   const auto& index = host.index();
   int fd = ::open(host.data_path().c_str(), O_RDONLY);
   char block[512];
-  const double floor =
-      MedianNs(runs,
-               [&] {
-                 int64_t total = 0;
-                 for (int32_t leaf : host.image().leaves) {
-                   if (::pread(fd, block, 512,
-                               (static_cast<off_t>(KeyedHost::kPosition) + leaf) * 512) != 512) {
-                     std::abort();
-                   }
-                   total += static_cast<unsigned char>(block[1]);
-                 }
-                 Keep(total);
-               }) /
-      1e6;
-  ::close(fd);
+  const auto read_leaves = [&] {
+    int64_t total = 0;
+    for (int32_t leaf : host.image().leaves) {
+      if (::pread(fd, block, 512, (static_cast<off_t>(KeyedHost::kPosition) + leaf) * 512) != 512) {
+        std::abort();
+      }
+      total += static_cast<unsigned char>(block[1]);
+    }
+    Keep(total);
+  };
 
   std::string buff;
   std::string key;
   int32_t rec = 0;
   bool orb = true;
-  const double walk = MedianNs(runs,
-                               [&] {
-                                 key.clear();
-                                 KFind(index, buff, key, rec, orb);
-                                 int32_t count = 1;
-                                 for (;;) {
-                                   KNext(index, buff, key, rec, orb);
-                                   if (rec == 0) break;
-                                   ++count;
-                                 }
-                                 if (count != keys) std::abort();
-                               }) /
-                      1e6;
-  const double count = MedianNs(runs,
-                                [&] {
-                                  if (KCount(index, orb) != keys) std::abort();
-                                }) /
-                       1e6;
+  const Paired walk = PairedMedianNs(
+      runs,
+      [&] {
+        key.clear();
+        KFind(index, buff, key, rec, orb);
+        int32_t count = 1;
+        for (;;) {
+          KNext(index, buff, key, rec, orb);
+          if (rec == 0) break;
+          ++count;
+        }
+        if (count != keys) std::abort();
+      },
+      read_leaves);
+  const Paired count = PairedMedianNs(
+      runs,
+      [&] {
+        if (KCount(index, orb) != keys) std::abort();
+      },
+      read_leaves);
+  ::close(fd);
   char figure[64];
   std::snprintf(figure, sizeof figure, "KNext walk %d keys", keys);
-  Row(figure, "ms", walk, floor, "<= 1.50x");
+  Row(figure, "ms", walk.value / 1e6, walk.floor / 1e6, "<= 1.50x");
   std::snprintf(figure, sizeof figure, "KCount %d keys", keys);
-  Row(figure, "ms", count, floor, "<= 1.50x");
+  Row(figure, "ms", count.value / 1e6, count.floor / 1e6, "<= 1.50x");
   ResetProcess();
 }
 

@@ -141,6 +141,7 @@ class KeyedCollection {
     items_.clear();
     slots_.clear();
     keyed_ = 0;
+    last_ = kMissing;
   }
 
   // For-each enumeration in insertion order (NewEnum).
@@ -169,12 +170,14 @@ class KeyedCollection {
   // Open addressing with linear probing over a power-of-two table at most half full: a lookup
   // is a hash, a mask and usually one comparison.
   size_t Lookup(std::string_view key) const {
+    // Callers look up the same name again and again (a record loop by file name).
+    if (last_ < items_.size() && FoldedKeyEqual()(items_[last_].key, key)) return last_;
     if (slots_.empty()) return kMissing;
     const size_t mask = slots_.size() - 1;
     for (size_t i = FoldedKeyHash()(key) & mask;; i = (i + 1) & mask) {
       const uint32_t slot = slots_[i];
       if (slot == kEmpty) return kMissing;
-      if (FoldedKeyEqual()(items_[slot - 1].key, key)) return slot - 1;
+      if (FoldedKeyEqual()(items_[slot - 1].key, key)) return last_ = slot - 1;
     }
   }
 
@@ -207,6 +210,7 @@ class KeyedCollection {
   void Fill(std::vector<uint32_t> empty_slots) noexcept {
     slots_.swap(empty_slots);
     keyed_ = 0;
+    last_ = kMissing;
     for (size_t i = 0; i < items_.size(); ++i) {
       if (items_[i].key.empty()) continue;
       Place(i);
@@ -217,6 +221,9 @@ class KeyedCollection {
   std::vector<Entry> items_;
   std::vector<uint32_t> slots_;
   size_t keyed_ = 0;  // items with a key
+  // The item the last successful lookup found. Lookups are as single-threaded as the tables'
+  // other uses (a lookup by name may open and add a file).
+  mutable size_t last_ = kMissing;
 };
 
 }  // namespace brimvale

@@ -15,11 +15,18 @@ namespace {
 
 using namespace keyed;
 
-void CheckRecordNumber(const cLogicalFile& file, int32_t record_number, const char* source) {
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseIllegalRecord(const cLogicalFile& file,
+                                                               int32_t record_number,
+                                                               const char* source) {
+  Raise(81, source,
+        "Illegal Record Number for File: " + file.FileName +
+            " and Record: " + SignedBlank(record_number));
+}
+
+// The message is built out of line: this check runs for every record read.
+inline void CheckRecordNumber(const cLogicalFile& file, int32_t record_number, const char* source) {
   if (record_number > file.LastRecord || record_number < 1) {
-    Raise(81, source,
-          "Illegal Record Number for File: " + file.FileName + " and Record: " +
-              SignedBlank(record_number));
+    RaiseIllegalRecord(file, record_number, source);
   }
 }
 

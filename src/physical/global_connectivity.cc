@@ -16,12 +16,15 @@ constexpr int32_t kErrBadFileNumber = 52;
 
 // The file behind a descriptor. A descriptor keeps the serial of the open it came from, so one
 // whose file was closed is refused even when its number now belongs to another file.
-RandomAccessFile& FileOf(const cOpenFile& open_file, const char* source) {
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseNotOpen(const cOpenFile& open_file,
+                                                         const char* source) {
+  Raise(kErrBadFileNumber, source,
+        StandardDescription(kErrBadFileNumber) + ": " + open_file.Path + " is not open");
+}
+
+inline RandomAccessFile& FileOf(const cOpenFile& open_file, const char* source) {
   RandomAccessFile* file = Process().files.FileIfOpen(open_file.vbFileNumber, open_file.serial);
-  if (!file) {
-    Raise(kErrBadFileNumber, source,
-          StandardDescription(kErrBadFileNumber) + ": " + open_file.Path + " is not open");
-  }
+  if (!file) RaiseNotOpen(open_file, source);
   return *file;
 }
 
