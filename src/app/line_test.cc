@@ -52,9 +52,12 @@ LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
     line_number = 100;
     const int32_t last_record = logical->LastRecord;
     std::shared_ptr<clsLines> lines;
+    // Every record is read by the file's name, as the facade's callers do; the argument is made
+    // once.
+    const LogicalFileArgument linel("LINEL");
     for (int32_t record_number = 1; record_number <= last_record;) {
       line_number = 110;
-      std::string record = bb.LreadFile("LINEL", record_number, true);
+      std::string record = bb.LreadFile(linel, record_number, true);
 
       line_number = 120;
       const int32_t in_use = bb.Unpack("J", record, 1);
@@ -73,8 +76,7 @@ LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
 
         line_number = 170;
         AppendLine(ListId::kList3, "     " + PlainDecimal(lines->Line) + "\t" + lines->Alpha_Line +
-                                       "\t" + lines->Line_Name + "\t" +
-                                       PlainDecimal(lines->RecNo));
+                                       "\t" + lines->Line_Name + "\t" + PlainDecimal(lines->RecNo));
 
         line_number = 180;
         found = CheckedAdd32(found, 1);

@@ -19,6 +19,7 @@
 //   field past the end of Data   -> 31  "Pack"/"UnPack"  Invalid Subscript.  ...
 //   Position below 1             -> 5   (invalid procedure call or argument)
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,57 +41,43 @@ int32_t UnpackChecked(std::string_view OpCode, std::string_view Data, int32_t Po
 
 }  // namespace codec_internal
 
+namespace codec_internal {
+
+// Width in bytes (0: not a code) and signedness of each one-letter code, by its byte.
+struct CodeShape {
+  uint8_t width = 0;
+  bool is_signed = false;
+};
+inline constexpr auto kCodeShapes = [] {
+  std::array<CodeShape, 256> shapes{};
+  constexpr struct {
+    char code;
+    CodeShape shape;
+  } kCodes[] = {{'B', {1, false}}, {'C', {2, false}}, {'D', {3, false}}, {'I', {1, true}},
+                {'J', {2, true}},  {'K', {3, true}},  {'L', {4, true}}};
+  for (const auto& entry : kCodes) {
+    shapes[static_cast<unsigned char>(entry.code)] = entry.shape;
+    shapes[static_cast<unsigned char>(entry.code - 'A' + 'a')] = entry.shape;
+  }
+  return shapes;
+}();
+
+}  // namespace codec_internal
+
 // A valid one-letter code on a field that fits is decoded here, inline: record decoding calls
 // this for every field. Anything else takes the checked path, which raises in the order above.
 inline int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Position) {
   if (OpCode.size() == 1 && Position >= 1) {
-    int32_t width = 0;
-    bool is_signed = false;
-    switch (OpCode[0]) {
-      case 'B':
-      case 'b':
-        width = 1;
-        break;
-      case 'C':
-      case 'c':
-        width = 2;
-        break;
-      case 'D':
-      case 'd':
-        width = 3;
-        break;
-      case 'I':
-      case 'i':
-        width = 1;
-        is_signed = true;
-        break;
-      case 'J':
-      case 'j':
-        width = 2;
-        is_signed = true;
-        break;
-      case 'K':
-      case 'k':
-        width = 3;
-        is_signed = true;
-        break;
-      case 'L':
-      case 'l':
-        width = 4;
-        is_signed = true;
-        break;
-      default:
-        break;
-    }
+    const codec_internal::CodeShape shape =
+        codec_internal::kCodeShapes[static_cast<unsigned char>(OpCode[0])];
     const auto start = static_cast<size_t>(Position) - 1;
-    if (width != 0 && start + static_cast<size_t>(width) <= Data.size()) {
-      uint32_t bits = 0;
-      for (int32_t i = 0; i < width; ++i) {
-        bits = (bits << 8) | static_cast<unsigned char>(Data[start + static_cast<size_t>(i)]);
-      }
-      if (is_signed && width < 4) {
-        const uint32_t top = 1u << (8 * width - 1);
-        if (bits & top) bits |= ~((top << 1) - 1);  // sign-extend
+    if (shape.width != 0 && start + shape.width <= Data.size()) {
+      const auto* p = reinterpret_cast<const unsigned char*>(Data.data()) + start;
+      uint32_t bits = p[0];
+      for (uint32_t i = 1; i < shape.width; ++i) bits = (bits << 8) | p[i];
+      if (shape.is_signed) {
+        const uint32_t unused = 32 - 8u * shape.width;  // sign-extend from the top byte read
+        return static_cast<int32_t>(bits << unused) >> unused;
       }
       return static_cast<int32_t>(bits);
     }

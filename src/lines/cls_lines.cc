@@ -179,6 +179,38 @@ void Step(Body&& step) {
   }
 }
 
+// The line's commodity flag, then the commodity byte of each COMODI key of the line, walked from
+// the line's own commodity on. A failing walk keeps what it found so far.
+Variant::List ComodityList(std::string_view flag, int32_t Line, const std::string& Comodity) {
+  Variant::List list;
+  list.reserve(8);  // the flag and the usual few commodities
+  list.emplace_back(std::string(flag));
+  Step([&] {
+    std::string key(4, '\0');
+    brimvale::Pack("C", key, Line, 1);
+    if (!Comodity.empty()) key[2] = Comodity[0];
+    std::string buff;
+    int32_t rec = 0;
+    bool orb = true;
+    cBusinessBasic& bb = LineDataLayer();
+    const LogicalFileArgument comodi("COMODI");
+    bb.KFind(comodi, buff, key, rec, orb);
+    bb.KNext(comodi, buff, key, rec, orb);
+    std::string previous_buff;
+    std::string previous_key;
+    while (brimvale::Unpack("C", key, 1) == Line && rec > 0) {
+      list.emplace_back(key.substr(2, 1));
+      previous_buff = buff;  // reuses its storage from the second step on
+      previous_key = key;
+      const int32_t previous_rec = rec;
+      bb.KNext(comodi, buff, key, rec, orb);
+      // A cursor that no longer moves would repeat this key for ever.
+      if (buff == previous_buff && key == previous_key && rec == previous_rec) break;
+    }
+  });
+  return list;
+}
+
 }  // namespace
 
 clsLines::clsLines() {
@@ -239,35 +271,9 @@ void clsLines::Unpack(const std::string& Rec) {
         case Kind::kDate:
           Seas_Date_Last_Gen = UnPackDate("J", Rec, field.position);
           break;
-        case Kind::kComodities: {
-          Variant::List list;
-          list.reserve(8);  // the flag and the usual few commodities
-          list.emplace_back(Mid(Rec, field.position, 1));
-          Step([&] {
-            std::string key(4, '\0');
-            brimvale::Pack("C", key, Line, 1);
-            if (!Comodity.empty()) key[2] = Comodity[0];
-            std::string buff;
-            int32_t rec = 0;
-            bool orb = true;
-            cBusinessBasic& bb = LineDataLayer();
-            bb.KFind("COMODI", buff, key, rec, orb);
-            bb.KNext("COMODI", buff, key, rec, orb);
-            std::string previous_buff;
-            std::string previous_key;
-            while (brimvale::Unpack("C", key, 1) == Line && rec > 0) {
-              list.emplace_back(key.substr(2, 1));
-              previous_buff = buff;  // reuses its storage from the second step on
-              previous_key = key;
-              const int32_t previous_rec = rec;
-              bb.KNext("COMODI", buff, key, rec, orb);
-              // A cursor that no longer moves would repeat this key for ever.
-              if (buff == previous_buff && key == previous_key && rec == previous_rec) break;
-            }
-          });
-          Comodities = Variant(std::move(list));
+        case Kind::kComodities:
+          Comodities = Variant(ComodityList(MidView(Rec, field.position, 1), Line, Comodity));
           break;
-        }
       }
     });
   }
