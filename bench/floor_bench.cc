@@ -300,14 +300,15 @@ void KeyedFigures(int runs, int32_t keys) {
     Keep(total);
   };
 
-  std::string buff;
-  std::string key;
-  int32_t rec = 0;
   bool orb = true;
   const Paired walk = PairedMedianNs(
       runs,
       [&] {
-        key.clear();
+        // The caller's own variables, as in any loop over an index.
+        std::string buff;
+        std::string key;
+        int32_t rec = 0;
+        bool orb = true;
         KFind(index, buff, key, rec, orb);
         int32_t count = 1;
         for (;;) {

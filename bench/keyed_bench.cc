@@ -18,6 +18,7 @@
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
 #include "keyed/key_search.h"
+#include "keyed/layout.h"
 #include "logical/c_logical_file.h"
 #include "physical/c_open_files.h"
 #include "physical/global_connectivity.h"
@@ -80,6 +81,28 @@ void BM_KNextWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_KNextWalk)->Unit(benchmark::kMillisecond);
 
+// One step inside a leaf, without its crossings: the cursor walks the first leaf and is put back
+// on its first slot before the last one. Time per key.
+void BM_KNextInLeaf(benchmark::State& state) {
+  bench::KeyedHost& host = Host();
+  std::string buff;
+  std::string key;
+  int32_t rec = 0;
+  bool orb = true;
+  KFind(host.index(), buff, key, rec, orb);
+  const int32_t count = keyed::Get2(buff.data() + keyed::kCursorBlockPos - 1);
+  int32_t slot = 1;
+  for (auto _ : state) {
+    if (++slot == count) {
+      keyed::Put1(buff.data() + keyed::kCursorSlotPos - 1, 1);
+      slot = 1;
+    }
+    KNext(host.index(), buff, key, rec, orb);
+    benchmark::DoNotOptimize(rec);
+  }
+}
+BENCHMARK(BM_KNextInLeaf);
+
 void BM_KCount(benchmark::State& state) {
   bench::KeyedHost& host = Host();
   bool orb = true;
@@ -103,7 +126,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double per_iteration = run.GetAdjustedRealTime();
       std::string name = run.benchmark_name();
       if (name.find("Floor") != std::string::npos) floor_ = per_iteration;
-      if (floor_ > 0 && name.find("Floor") == std::string::npos) {
+      if (floor_ > 0 && name.find("Floor") == std::string::npos &&
+          name.find("InLeaf") == std::string::npos) {
         std::printf("  %s / floor = %.2fx (target 1.5x)\n", name.c_str(), per_iteration / floor_);
       }
     }
