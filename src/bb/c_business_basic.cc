@@ -23,9 +23,6 @@ cBusinessBasic::~cBusinessBasic() { DataLayerTeardown(); }
 int32_t cBusinessBasic::Unpack(std::string& OpCode, std::string_view Data, int32_t Position) {
   return brimvale::Unpack(OpCode, Data, Position);
 }
-int32_t cBusinessBasic::Unpack(std::string_view OpCode, std::string_view Data, int32_t Position) {
-  return brimvale::Unpack(OpCode, Data, Position);
-}
 
 void cBusinessBasic::Pack(std::string& OpCode, std::string& Data, int32_t value, int32_t Position) {
   brimvale::Pack(OpCode, Data, value, Position);

@@ -55,6 +55,7 @@
 #include "bb/file_arguments.h"
 #include "bb/optional_ref.h"
 #include "codec/date_time.h"
+#include "codec/field_codec.h"
 #include "codec/variant.h"
 #include "env/c_system.h"
 #include "env/initialize_vbb.h"
@@ -86,7 +87,10 @@ class cBusinessBasic {
   // Changes: a caller's OpCode variable is upper-cased. Raises: 100 "UnPack" Unknown OpCode =
   // "X"; 31 "UnPack" when the field runs past the end of Data; 5 for a Position below 1.
   int32_t Unpack(std::string& OpCode, std::string_view Data, int32_t Position);
-  int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Position);
+  // (Inline: record loops call it for every field.)
+  int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Position) {
+    return brimvale::Unpack(OpCode, Data, Position);
+  }
 
   // 2. Writes the low bytes of value as the field of type OpCode at Position of Data (no range
   // check: 300 as "B" stores 44). Changes: Data in place (never its length); a caller's OpCode

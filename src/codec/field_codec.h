@@ -73,8 +73,21 @@ inline int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Po
     const auto start = static_cast<size_t>(Position) - 1;
     if (shape.width != 0 && start + shape.width <= Data.size()) {
       const auto* p = reinterpret_cast<const unsigned char*>(Data.data()) + start;
-      uint32_t bits = p[0];
-      for (uint32_t i = 1; i < shape.width; ++i) bits = (bits << 8) | p[i];
+      uint32_t bits;
+      switch (shape.width) {
+        case 1:
+          bits = p[0];
+          break;
+        case 2:
+          bits = uint32_t{p[0]} << 8 | p[1];
+          break;
+        case 3:
+          bits = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+          break;
+        default:
+          bits = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+          break;
+      }
       if (shape.is_signed) {
         const uint32_t unused = 32 - 8u * shape.width;  // sign-extend from the top byte read
         return static_cast<int32_t>(bits << unused) >> unused;
