@@ -140,25 +140,24 @@ inline void Put4(char* p, int32_t v) {
 
 // Key order: memcmp's sign over n bytes as unsigned values. The 4- and 8-byte keys of real
 // indexes compare as one big-endian word each, without a call.
-inline int CompareKeys(const char* a, const char* b, size_t n) {
-  if (n == 8) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
+template <class Word>
+int CompareWords(const char* a, const char* b) {
+  Word x;
+  Word y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  if constexpr (sizeof(Word) == 8) {
     x = __builtin_bswap64(x);
     y = __builtin_bswap64(y);
-    return (x > y) - (x < y);
-  }
-  if (n == 4) {
-    uint32_t x;
-    uint32_t y;
-    std::memcpy(&x, a, 4);
-    std::memcpy(&y, b, 4);
+  } else {
     x = __builtin_bswap32(x);
     y = __builtin_bswap32(y);
-    return (x > y) - (x < y);
   }
+  return (x > y) - (x < y);
+}
+inline int CompareKeys(const char* a, const char* b, size_t n) {
+  if (n == 8) return CompareWords<uint64_t>(a, b);
+  if (n == 4) return CompareWords<uint32_t>(a, b);
   return std::memcmp(a, b, n);
 }
 

@@ -1,7 +1,8 @@
 #include "codec/keyed_collection.h"
-#include "support/errors.h"
 
 #include <gtest/gtest.h>
+
+#include "support/errors.h"
 
 namespace brimvale {
 namespace {
@@ -64,7 +65,10 @@ TEST(KeyedCollection, LookupsStayRightAcrossGrowthAndRemovals) {
   KeyedCollection<Thing> col;
   std::vector<std::pair<std::string, int>> model;
   for (int i = 0; i < 300; ++i) {
-    std::string key = i % 7 == 0 ? std::string() : "file" + std::to_string(i);
+    // Short names and long share paths (hashed in several words).
+    std::string key = i % 7 == 0   ? std::string()
+                      : i % 2 == 0 ? "file" + std::to_string(i)
+                                   : "\\\\host\\share\\data\\file" + std::to_string(i);
     col.Add(Make(i), key);
     model.emplace_back(key, i);
   }
@@ -84,9 +88,18 @@ TEST(KeyedCollection, LookupsStayRightAcrossGrowthAndRemovals) {
     EXPECT_EQ(col.Item(FoldKey(model[at].first))->value, model[at].second);
   }
   for (int i = 0; i < 300; ++i) {
-    const std::string key = "FILE" + std::to_string(i);
     bool present = false;
-    for (const auto& entry : model) present = present || entry.first == "file" + std::to_string(i);
+    std::string key;
+    for (const auto& entry : model) {
+      if (entry.second == i) {
+        present = !entry.first.empty();
+        key = FoldKey(entry.first);
+      }
+    }
+    if (key.empty()) {  // removed, or never keyed: its name is not found
+      key = i % 2 == 0 ? "FILE" + std::to_string(i)
+                       : "\\\\HOST\\SHARE\\DATA\\FILE" + std::to_string(i);
+    }
     EXPECT_EQ(col.Contains(key), present) << key;
   }
 }
