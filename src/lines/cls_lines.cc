@@ -6,6 +6,7 @@
 #include "codec/dates.h"
 #include "codec/field_codec.h"
 #include "codec/text_helpers.h"
+#include "keyed/layout.h"
 #include "lines/line_data_layer.h"
 #include "platform/error.h"
 
@@ -196,9 +197,14 @@ Variant::List ComodityList(std::string_view flag, int32_t Line, const std::strin
     const LogicalFileArgument comodi("COMODI");
     bb.KFind(comodi, buff, key, rec, orb);
     bb.KNext(comodi, buff, key, rec, orb);
+    // A damaged index whose leaf chain circles among equal keys would be walked for ever: no
+    // index holds more keys than its blocks have slots.
+    const int64_t most_keys =
+        (int64_t{comodi.Resolve()->LastRecord} + 1) * keyed::SlotsThatFit(keyed::kMinSlotSize);
+    int64_t steps = 0;
     std::string previous_buff;
     std::string previous_key;
-    while (brimvale::Unpack("C", key, 1) == Line && rec > 0) {
+    while (brimvale::Unpack("C", key, 1) == Line && rec > 0 && ++steps <= most_keys) {
       list.emplace_back(key.substr(2, 1));
       previous_buff = buff;  // reuses its storage from the second step on
       previous_key = key;

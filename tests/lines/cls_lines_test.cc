@@ -355,6 +355,27 @@ TEST_F(LinesTest, ComoditiesWalkEndsWhereTheIndexFails) {
   EXPECT_EQ(lines.Comodities, Variant(Codes({"A", "B", "C"})));
 }
 
+// A damaged COMODI whose leaf chain turns back to its first leaf among equal keys: each crossing
+// looks sound (the keys do not decrease), so only the walk's own bound ends it.
+TEST_F(LinesTest, ComoditiesWalkEndsOnALeafChainThatCircles) {
+  const std::vector<std::string> keys(6, ComodiKey(7, 'A'));
+  hostbuilder::IndexImage image = WriteHost({}, {}, keys, -1, 2);
+  ASSERT_GE(image.leaves.size(), 4u);
+  const int32_t first = image.leaves.front();
+  const int32_t third = image.leaves[2];
+  auto& data = host().DataFile("D1:FILE12");
+  data.Place((400 + static_cast<uint64_t>(third)) * 512 + 2,
+             std::string{static_cast<char>(first >> 8), static_cast<char>(first & 0xFF)});
+  data.Write();
+  clsLines lines;
+  std::string rec = LineRecord(7);
+  rec[27] = 'A';
+  lines.Unpack(rec);
+  const Variant::List& found = lines.Comodities.AsList();
+  EXPECT_GT(found.size(), keys.size());
+  EXPECT_LE(found.size(), 1u + (static_cast<size_t>(image.blocks) + 1) * 101u);
+}
+
 TEST_F(LinesTest, ReadChecksTheRecordNumberAgainstLinel) {
   WriteHost({{1, LineRecord(5)}, {2, LineRecord(6)}});
   clsLines lines;

@@ -302,6 +302,24 @@ TEST_F(BbtoolTest, ErrorsGoToStderrWithStatusTwo) {
             std::string::npos);
 }
 
+// A COMODI whose leaf chain turns back to its first leaf among equal keys: the listing stops
+// with the damaged-index error instead of growing for ever.
+TEST_F(BbtoolTest, KeysStopOnALeafChainThatCircles) {
+  hostbuilder::IndexImage image =
+      WriteHost({}, {}, std::vector<std::string>(6, ComodiKey(7, 'A')), -1, 2);
+  ASSERT_GE(image.leaves.size(), 4u);
+  const int32_t first = image.leaves.front();
+  auto& data = host().DataFile("D1:FILE12");
+  data.Place((400 + static_cast<uint64_t>(image.leaves[2])) * 512 + 2,
+             std::string{static_cast<char>(first >> 8), static_cast<char>(first & 0xFF)});
+  data.Write();
+  RunResult run = Run({"keys", "COMODI"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("error 82 in KNext: Index is damaged.  File: COMODI Block: "),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(BbtoolTest, UsageErrorsExitSixtyFour) {
   const std::vector<std::vector<std::string>> cases = {
       {},

@@ -8,6 +8,8 @@
 #include "bbtool_format.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
+#include "keyed/index_corruption.h"
+#include "keyed/layout.h"
 #include "lines/cln_lines.h"
 #include "lines/line_properties.h"
 #include "logical/c_links.h"
@@ -98,7 +100,17 @@ void Keys(const Options& options, cBusinessBasic& bb, std::ostream& out) {
     bb.KFind(options.name, buff, key, rec);
   }
   std::vector<std::pair<std::string, int64_t>> keys;
+  // No index holds more keys than its blocks have slots: a leaf chain that circles among equal
+  // keys (each step looks sound) is reported as damage instead of being listed for ever.
+  const std::shared_ptr<cLogicalFile> file = bb.LogicalOpen(options.name);
+  const int64_t most_keys =
+      file ? (int64_t{file->LastRecord} + 1) * keyed::SlotsThatFit(keyed::kMinSlotSize) : 0;
   while (rec != 0) {
+    if (file && static_cast<int64_t>(keys.size()) >= most_keys) {
+      const int32_t depth = keyed::Get1(buff.data() + keyed::kCursorDepthPos - 1);
+      const int32_t leaf = keyed::Get2(buff.data() + keyed::CursorPathPos(depth) - 1);
+      RaiseIndexDamaged(*file, leaf, options.reverse ? "KPrev" : "KNext");
+    }
     keys.emplace_back(ToHex(key), std::llabs(int64_t{rec}));
     const std::string previous_buff = buff;
     const std::string previous_key = key;
