@@ -55,7 +55,8 @@ class IndexReader {
   // The slot count of a block, checked to name at least one slot and to fit the block.
   int32_t SlotCount(const char* block_bytes, int32_t slot_size, int32_t block) const {
     int32_t count = Get2(block_bytes + kSlotCountPos - 1);
-    if (count < 1 || count > SlotsThatFit(slot_size)) Damaged(block);
+    // count <= Int(508 / S), without the division on every leaf crossed.
+    if (count < 1 || count * slot_size > kSlotRoom) Damaged(block);
     return count;
   }
 

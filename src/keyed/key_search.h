@@ -74,7 +74,7 @@ void KNextChecked(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string&
 
 // Copies n bytes (n <= 512) with fixed-size moves for the short keys of real indexes.
 inline void CopyKey(char* dest, const char* src, size_t n) {
-  if (n == 8) {
+  if (n == 8) [[likely]] {
     std::memcpy(dest, src, 8);
   } else if (n > 8 && n <= 16) {
     std::memcpy(dest, src, 8);
@@ -94,26 +94,25 @@ inline void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string&
   using namespace keyed;
   // A step inside the leaf, after the checks the full path makes on the cursor: the slot size,
   // depth, slot and slot count read from Buff must name a slot before the last of the block.
-  if (LogicalFile && Buff.size() >= static_cast<size_t>(kCursorLength)) {
+  // Anything else (a Key of another length too) takes the full path, so that no value of this
+  // step lives across a call and a caller's loop keeps them in registers.
+  if (LogicalFile && Buff.size() >= static_cast<size_t>(kCursorLength)) [[likely]] {
     char* buff = Buff.data();
-    const int32_t slot_size = Get2(buff + kSlotSizePos - 1);
-    const int32_t depth = Get1(buff + kCursorDepthPos - 1);
-    const int32_t slot = Get1(buff + kCursorSlotPos - 1);
+    const auto slot_size = static_cast<uint32_t>(Get2(buff + kSlotSizePos - 1));
+    const auto depth = static_cast<uint32_t>(Get1(buff + kCursorDepthPos - 1));
+    const auto slot = static_cast<uint32_t>(Get1(buff + kCursorSlotPos - 1));
     const char* block = buff + kCursorBlockPos - 1;
-    const int32_t count = Get2(block + kSlotCountPos - 1);
-    if (slot_size >= kMinSlotSize && slot_size <= kMaxSlotSize && depth >= 1 &&
-        depth <= kMaxDepth && slot >= 1 && slot < count &&
-        kBlockHeaderSize + count * slot_size <= kBlockSize) {
-      const char* slot_key = block + SlotKeyOffset(slot_size, slot + 1);
-      const auto key_length = static_cast<size_t>(slot_size - kPointerWidth);
-      if (Key.size() == key_length) {
-        CopyKey(Key.data(), slot_key, key_length);
-      } else {
-        Key.assign(slot_key, key_length);
-      }
+    const auto count = static_cast<uint32_t>(Get2(block + kSlotCountPos - 1));
+    if (slot_size - kMinSlotSize <= uint32_t{kMaxSlotSize - kMinSlotSize} &&
+        depth - 1 < uint32_t{kMaxDepth} && slot != 0 && slot < count &&
+        count * slot_size <= uint32_t{kSlotRoom} && Key.size() == slot_size - kPointerWidth)
+        [[likely]] {
+      const size_t key_length = slot_size - kPointerWidth;
+      const char* slot_key = block + kBlockHeaderSize + slot * slot_size;
       const int32_t pointer = Get4(slot_key + key_length);
       Rec = pointer == kSentinelPointer ? 0 : pointer;
-      Put1(buff + kCursorSlotPos - 1, slot + 1);
+      Put1(buff + kCursorSlotPos - 1, static_cast<int32_t>(slot + 1));
+      CopyKey(Key.data(), slot_key, key_length);
       return;
     }
   }

@@ -242,6 +242,15 @@ TEST_P(KeySearchTest, StepsInsideALeafReadNothing) {
   KPrev(index_, buff, key, rec, orb);
   EXPECT_TRUE(orb);
   EXPECT_EQ(rec, entries_.front().record);
+  // A Key the caller has cut or grown between steps takes the next key whole.
+  for (std::string changed : {std::string(), std::string(600, 'z')}) {
+    key = changed;
+    KNext(index_, buff, key, rec, orb);
+    EXPECT_EQ(key, entries_[1].key);
+    EXPECT_EQ(rec, entries_[1].record);
+    KPrev(index_, buff, key, rec, orb);
+  }
+  EXPECT_TRUE(orb);
 }
 
 INSTANTIATE_TEST_SUITE_P(
