@@ -53,11 +53,12 @@ LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
     const int32_t last_record = logical->LastRecord;
     std::shared_ptr<clsLines> lines;
     // Every record is read by the file's name, as the facade's callers do; the argument is made
-    // once.
+    // once, and one record buffer serves the whole walk.
     const LogicalFileArgument linel("LINEL");
+    std::string record;
     for (int32_t record_number = 1; record_number <= last_record;) {
       line_number = 110;
-      std::string record = bb.LreadFile(linel, record_number, true);
+      bb.LreadFileInto(linel, record_number, record, true);
 
       line_number = 120;
       const int32_t in_use = bb.Unpack("J", record, 1);

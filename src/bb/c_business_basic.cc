@@ -130,6 +130,11 @@ std::string cBusinessBasic::LreadFile(const LogicalFileArgument& LogicalFile, in
   return brimvale::LreadFile(LogicalFile.Resolve(), RecordNumber, Orb.get());
 }
 
+void cBusinessBasic::LreadFileInto(const LogicalFileArgument& LogicalFile, int32_t RecordNumber,
+                                   std::string& Record, OrbArgument Orb) {
+  brimvale::LreadFileInto(LogicalFile.Resolve(), RecordNumber, Record, Orb.get());
+}
+
 void cBusinessBasic::LwriteFile(const LogicalFileArgument& LogicalFile, int32_t RecordNumber,
                                 const std::string& Data, OrbArgument Orb) {
   brimvale::LwriteFile(LogicalFile.Resolve(), RecordNumber, Data, Orb.get());

@@ -218,6 +218,10 @@ class cBusinessBasic {
   // 1 <= RecordNumber <= LastRecord; the physical layer's errors.
   std::string LreadFile(const LogicalFileArgument& LogicalFile, int32_t RecordNumber,
                         OrbArgument Orb = {});
+  // LreadFile into Record, reusing its storage, for loops over many records. Same errors; Record
+  // is unspecified when it raises.
+  void LreadFileInto(const LogicalFileArgument& LogicalFile, int32_t RecordNumber,
+                     std::string& Record, OrbArgument Orb = {});
 
   // 23. Replaces record RecordNumber with Data. Changes: the record; Orb becomes False. Raises,
   // writing nothing: -10 "LogicalOpen"; 81 "iLwriteFile" as LreadFile; 36 "iLwriteFile" "Illegal

@@ -76,10 +76,17 @@ void InitDirectFile(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb)
 
 std::string LreadFile(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t RecordNumber,
                       bool& Orb) {
+  std::string record;
+  LreadFileInto(LogicalFile, RecordNumber, record, Orb);
+  return record;
+}
+
+void LreadFileInto(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t RecordNumber,
+                   std::string& Record, bool& Orb) {
   const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
   CheckRecordNumber(file, RecordNumber, "iLreadFile");
   int32_t offset = RecordOffset(file.Position, file.RecordLength, RecordNumber);
-  return iReadFile(file.OpenFile, file.RecordLength, offset, Orb);
+  iReadFileInto(file.OpenFile, file.RecordLength, offset, Orb, Record);
 }
 
 void LwriteFile(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t RecordNumber,

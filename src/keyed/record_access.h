@@ -23,6 +23,11 @@ namespace brimvale {
 std::string LreadFile(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t RecordNumber,
                       bool& Orb);
 
+// LreadFile into Record, whose storage is reused: a walk over a file's records allocates once.
+// Same errors; Record is unspecified when it raises.
+void LreadFileInto(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t RecordNumber,
+                   std::string& Record, bool& Orb);
+
 // Replaces record RecordNumber with Data. Raises, writing nothing: 81 "iLwriteFile" (as
 // LreadFile) for a number out of range; 36 "iLwriteFile" "Illegal Data length for this record.
 // Size is: <len> and should be <RecordLength>" when Data is not RecordLength bytes long; 63

@@ -39,6 +39,13 @@ RandomAccessFile& ReadTarget(const std::shared_ptr<cOpenFile>& OpenFile, int32_t
   return FileOf(*OpenFile, "iReadFile");
 }
 
+// The read itself, once ReadTarget has checked the descriptor, count and position.
+void ReadChecked(RandomAccessFile& file, int32_t BytesToRead, int32_t Position, char* dest) {
+  size_t count = static_cast<size_t>(BytesToRead);
+  size_t got = file.ReadAt(static_cast<uint64_t>(Position), count, dest);
+  std::fill(dest + got, dest + count, ' ');
+}
+
 bool IsOpenable(const std::optional<FileAttributes>& attributes) {
   return attributes && !attributes->directory && !attributes->hidden && !attributes->system;
 }
@@ -82,18 +89,21 @@ std::shared_ptr<cOpenFile> iOpenFile(std::string& FileName) {
 
 std::string iReadFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
                       int32_t Position, bool& Orb) {
-  RandomAccessFile& file = ReadTarget(OpenFile, BytesToRead, Position, Orb);
-  std::string buffer(static_cast<size_t>(BytesToRead), ' ');
-  file.ReadAt(static_cast<uint64_t>(Position), buffer.size(), buffer.data());
+  std::string buffer;
+  iReadFileInto(OpenFile, BytesToRead, Position, Orb, buffer);
   return buffer;
 }
 
 void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
                    int32_t Position, bool& Orb, char* dest) {
+  ReadChecked(ReadTarget(OpenFile, BytesToRead, Position, Orb), BytesToRead, Position, dest);
+}
+
+void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
+                   int32_t Position, bool& Orb, std::string& dest) {
   RandomAccessFile& file = ReadTarget(OpenFile, BytesToRead, Position, Orb);
-  size_t count = static_cast<size_t>(BytesToRead);
-  size_t got = file.ReadAt(static_cast<uint64_t>(Position), count, dest);
-  std::fill(dest + got, dest + count, ' ');
+  dest.resize(static_cast<size_t>(BytesToRead));
+  ReadChecked(file, BytesToRead, Position, dest.data());
 }
 
 void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& Data,

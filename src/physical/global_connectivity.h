@@ -31,6 +31,11 @@ std::string iReadFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesT
 void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
                    int32_t Position, bool& Orb, char* dest);
 
+// The same read into dest, resized to BytesToRead after the checks: a caller that reads record
+// after record into one string allocates once. Same errors; dest is unspecified when it raises.
+void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
+                   int32_t Position, bool& Orb, std::string& dest);
+
 // Writes Data at Position (stored in OpenFile->Position when 0 or more; a negative Position
 // writes at the stored one). Sets Orb to false first. Raises -10 "iwriteFile"
 // "OpenFile parameter is undefined" for a null descriptor.

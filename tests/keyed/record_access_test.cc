@@ -42,6 +42,20 @@ TEST_F(RecordAccessTest, ReadsAndWritesRecordsAtTheirOffsets) {
   EXPECT_EQ(bytes.substr(1836, 100), std::string(100, 'd'));
 }
 
+TEST_F(RecordAccessTest, ReadingIntoOneStringReusesItsStorage) {
+  auto file = PlainFile();
+  bool orb = true;
+  std::string record(300, '?');  // longer than a record: cut to the record length
+  LreadFileInto(file, 3, record, orb);
+  EXPECT_EQ(record, std::string(100, 'd'));
+  EXPECT_FALSE(orb);
+  const char* storage = record.data();
+  LreadFileInto(file, 1, record, orb);
+  EXPECT_EQ(record, std::string(100, 'b'));
+  EXPECT_EQ(record.data(), storage);
+  EXPECT_EQ(ErrorOf([&] { LreadFileInto(file, 5, record, orb); }).number(), 81);
+}
+
 TEST_F(RecordAccessTest, RefusesBadNumbersLengthsAndMissingFiles) {
   auto file = PlainFile();
   const std::string before = DataBytes();
