@@ -283,6 +283,53 @@ void LineTestMemory(int32_t small, int32_t large) {
   Row(figure, "kB", peaks[1], peaks[0], "~1.00x (flat)");
 }
 
+// What any walk must add to the leaf reads on this machine, whatever its engine: the same reads
+// into a cursor buffer, then every key copied out and its pointer decoded. Unchecked, the step
+// trusts the buffer; checked, it makes the cursor checks of an in-leaf KNext step (slot size,
+// depth, slot against the slot count, the slots within the block). The compiler barrier per key
+// stands for the call boundary, across which every call re-reads its state from the buffers.
+// These loops bound the engine's walk from below; they are not the engine.
+template <bool kChecked>
+int64_t LeafWalkBound(int fd, const std::vector<int32_t>& leaves, int32_t slot_size) {
+  using namespace keyed;
+  std::string buff(kCursorLength, '\0');
+  Put2(buff.data() + kSlotSizePos - 1, slot_size);
+  Put1(buff.data() + kCursorDepthPos - 1, 1);
+  std::string key(static_cast<size_t>(slot_size - kPointerWidth), '\0');
+  int64_t total = 0;
+  for (int32_t leaf : leaves) {
+    char* read_to = buff.data() + kCursorBlockPos - 1;
+    if (::pread(fd, read_to, 512, (static_cast<off_t>(KeyedHost::kPosition) + leaf) * 512) != 512) {
+      std::abort();
+    }
+    Put1(buff.data() + kCursorSlotPos - 1, 0);
+    for (;;) {
+      char* b = buff.data();
+      const char* block = b + kCursorBlockPos - 1;
+      const auto slot = static_cast<uint32_t>(Get1(b + kCursorSlotPos - 1));
+      const auto count = static_cast<uint32_t>(Get2(block + kSlotCountPos - 1));
+      if (slot >= count) break;  // every slot of the leaf taken
+      auto size = static_cast<uint32_t>(slot_size);
+      if constexpr (kChecked) {
+        size = static_cast<uint32_t>(Get2(b + kSlotSizePos - 1));
+        const auto depth = static_cast<uint32_t>(Get1(b + kCursorDepthPos - 1));
+        if (buff.size() < static_cast<size_t>(kCursorLength) || size - kMinSlotSize > uint32_t{kMaxSlotSize - kMinSlotSize} ||
+            depth - 1 >= uint32_t{kMaxDepth} || count * size > uint32_t{kSlotRoom}) {
+          std::abort();
+        }
+      }
+      const char* slot_key = block + kBlockHeaderSize + slot * size;
+      const size_t key_length = size - kPointerWidth;
+      if (kChecked && key.size() != key_length) std::abort();
+      CopyKey(key.data(), slot_key, key_length);
+      total += Get4(slot_key + key_length);
+      Put1(b + kCursorSlotPos - 1, static_cast<int32_t>(slot + 1));
+      asm volatile("" : : : "memory");
+    }
+  }
+  return total;
+}
+
 void KeyedFigures(int runs, int32_t keys) {
   KeyedHost host(keys);
   host.Use();
@@ -325,12 +372,19 @@ void KeyedFigures(int runs, int32_t keys) {
         if (KCount(index, orb) != keys) std::abort();
       },
       read_leaves);
+  const int32_t slot_size = host.image().slot_size;
+  const Paired unchecked = PairedMedianNs(
+      runs, [&] { Keep(LeafWalkBound<false>(fd, host.image().leaves, slot_size)); }, read_leaves);
+  const Paired checked = PairedMedianNs(
+      runs, [&] { Keep(LeafWalkBound<true>(fd, host.image().leaves, slot_size)); }, read_leaves);
   ::close(fd);
   char figure[64];
   std::snprintf(figure, sizeof figure, "KNext walk %d keys", keys);
   Row(figure, "ms", walk.value / 1e6, walk.floor / 1e6, "<= 1.50x");
   std::snprintf(figure, sizeof figure, "KCount %d keys", keys);
   Row(figure, "ms", count.value / 1e6, count.floor / 1e6, "<= 1.50x");
+  Row("bound: leaf walk, no checks", "ms", unchecked.value / 1e6, unchecked.floor / 1e6, "");
+  Row("bound: leaf walk, cursor checks", "ms", checked.value / 1e6, checked.floor / 1e6, "");
   ResetProcess();
 }
 
@@ -381,6 +435,10 @@ void PerCallFigures(int runs) {
   Row("allocs per LreadFile (128 bytes)", "count",
       AllocationsPerCall(10000, [&] { Keep(LreadFile(linel, numbers[next++ & 4095], orb)); }), 0,
       "1 (the returned string)");
+  std::string into;
+  Row("allocs per LreadFileInto", "count",
+      AllocationsPerCall(10000, [&] { LreadFileInto(linel, numbers[next++ & 4095], into, orb); }),
+      0, "0");
   linel.reset();
   bb.reset();
   ResetProcess();
