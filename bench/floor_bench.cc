@@ -313,7 +313,8 @@ int64_t LeafWalkBound(int fd, const std::vector<int32_t>& leaves, int32_t slot_s
       if constexpr (kChecked) {
         size = static_cast<uint32_t>(Get2(b + kSlotSizePos - 1));
         const auto depth = static_cast<uint32_t>(Get1(b + kCursorDepthPos - 1));
-        if (buff.size() < static_cast<size_t>(kCursorLength) || size - kMinSlotSize > uint32_t{kMaxSlotSize - kMinSlotSize} ||
+        if (buff.size() < static_cast<size_t>(kCursorLength) ||
+            size - kMinSlotSize > uint32_t{kMaxSlotSize - kMinSlotSize} ||
             depth - 1 >= uint32_t{kMaxDepth} || count * size > uint32_t{kSlotRoom}) {
           std::abort();
         }
@@ -435,7 +436,7 @@ void PerCallFigures(int runs) {
   Row("allocs per LreadFile (128 bytes)", "count",
       AllocationsPerCall(10000, [&] { Keep(LreadFile(linel, numbers[next++ & 4095], orb)); }), 0,
       "1 (the returned string)");
-  std::string into;
+  std::string into(LineHost::kLinelLength, ' ');  // a loop's string, after its first record
   Row("allocs per LreadFileInto", "count",
       AllocationsPerCall(10000, [&] { LreadFileInto(linel, numbers[next++ & 4095], into, orb); }),
       0, "0");
