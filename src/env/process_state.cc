@@ -43,6 +43,7 @@ void ResetProcess() {
   state.system.reset();
   state.files.CloseAll();
   state.code_alphabet = kDefaultCodeAlphabet;
+  state.read_only = false;
   state.sink = &Discard();
   state.platform = &DefaultPlatform();
 }

@@ -45,6 +45,11 @@ struct ProcessState {
 
   std::string code_alphabet = kDefaultCodeAlphabet;
 
+  // Read-only access for inspectors: when set before a start-up, the data layer opens every host
+  // file for reading only, reports a missing links, directory or data file as missing instead of
+  // creating it, and refuses every write. The connection test leaves it off.
+  bool read_only = false;
+
   // Not owned; never null (a sink that discards when nobody listens, the Linux platform by
   // default).
   ProgressSink* sink;
