@@ -1,5 +1,6 @@
 #include "keyed/key_search.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -42,10 +43,12 @@ class IndexReader {
   }
 
   // A block number that a pointer, link or path entry may hold; a bad one names the block that
-  // holds it (0 for the header).
+  // holds it (0 for the header). Interior pointers are 4 bytes wide: any block within LastRecord
+  // is one.
   void CheckBlockNumber(int32_t block, int32_t holder) const {
-    if (block < 1 || block > file_.LastRecord || block > kMaxBlockNumber) Damaged(holder);
+    if (!InRange(block)) Damaged(holder);
   }
+  bool InRange(int32_t block) const { return block >= 1 && block <= file_.LastRecord; }
 
   void ReadBlock(int32_t block, char* dest, int32_t holder) {
     CheckBlockNumber(block, holder);
@@ -54,10 +57,15 @@ class IndexReader {
 
   // The slot count of a block, checked to name at least one slot and to fit the block.
   int32_t SlotCount(const char* block_bytes, int32_t slot_size, int32_t block) const {
+    int32_t count = SlotCountIfValid(block_bytes, slot_size);
+    if (count == 0) Damaged(block);
+    return count;
+  }
+  // The same, 0 for a count that does not fit.
+  static int32_t SlotCountIfValid(const char* block_bytes, int32_t slot_size) {
     int32_t count = Get2(block_bytes + kSlotCountPos - 1);
     // count <= Int(508 / S), without the division on every leaf crossed.
-    if (count < 1 || count * slot_size > kSlotRoom) Damaged(block);
-    return count;
+    return count < 1 || count * slot_size > kSlotRoom ? 0 : count;
   }
 
   const cLogicalFile& file() const { return file_; }
@@ -97,6 +105,7 @@ struct DescentResult {
   int32_t slot = 0;
   int32_t depth = 0;
   int32_t pointer = 0;  // of the slot found
+  int32_t leaf = 0;     // the block the scan stopped in, in full (the path keeps 2 bytes of it)
 };
 
 // From the root in buff's header copy down to the first slot whose key is not below key (KL
@@ -130,6 +139,7 @@ DescentResult Descend(IndexReader& reader, char* buff, int32_t slot_size, const 
       if (k > count) {
         if (link == kLastLeafLink) {
           result.outcome = Descent::kPastLastLeaf;
+          result.leaf = current;
           return result;
         }
         // An interior block must end with a key not below any key (the sentinel on the right).
@@ -152,20 +162,27 @@ DescentResult Descend(IndexReader& reader, char* buff, int32_t slot_size, const 
   }
   result.slot = k;
   result.pointer = rec;
+  result.leaf = holder;
   return result;
 }
 
+// Block numbers of a cursor's path, levels 1 .. depth, in full: Buff's path entries are 2 bytes
+// wide, so a block beyond 65535 is known in full only from the pointer that led to it.
+using FullPath = std::array<int32_t, kMaxDepth + 1>;
+
 // Finds the path from the root to the cursor's leaf again, descending by the leaf's last key:
 // at each level the candidates are the slots equal to that key and the first one above it
-// (duplicates can spread one key over several children). Writes path entries 1 .. depth.
+// (duplicates can spread one key over several children). Writes path entries 1 .. depth, in
+// Buff and in full into path. The leaf is known by its 2-byte path entry.
 class PathRebuilder {
  public:
-  PathRebuilder(IndexReader& reader, char* buff, int32_t slot_size, int32_t depth)
+  PathRebuilder(IndexReader& reader, char* buff, int32_t slot_size, int32_t depth, FullPath& path)
       : reader_(reader),
         buff_(buff),
         slot_size_(slot_size),
         depth_(depth),
         leaf_(PathEntry(buff, depth)),
+        path_(path),
         scratch_(static_cast<size_t>(kBlockSize) * static_cast<size_t>(depth)) {
     const char* block = CursorBlock(buff);
     int32_t count = Get2(block + kSlotCountPos - 1);
@@ -177,11 +194,12 @@ class PathRebuilder {
     int32_t root = Get2(buff_ + kRootBlockPos - 1);
     if (!Search(root, 1, 0)) reader_.Damaged(leaf_);
     Put2(CursorPath(buff_, 1), root);
+    path_[1] = root;
   }
 
  private:
   bool Search(int32_t block_number, int32_t level, int32_t holder) {
-    if (level == depth_) return block_number == leaf_;
+    if (level == depth_) return (block_number & 0xFFFF) == leaf_;
     if (++reads_ > reader_.file().LastRecord) reader_.Damaged(block_number);
     char* block = scratch_.data() + static_cast<size_t>(level - 1) * kBlockSize;
     reader_.ReadBlock(block_number, block, holder);
@@ -194,6 +212,7 @@ class PathRebuilder {
       int32_t child = SlotPointer(block, slot_size_, k);
       if (Search(child, level + 1, block_number)) {
         Put2(CursorPath(buff_, level + 1), child);
+        path_[level + 1] = child;
         return true;
       }
       if (order > 0) break;
@@ -206,6 +225,7 @@ class PathRebuilder {
   int32_t slot_size_;
   int32_t depth_;
   int32_t leaf_;
+  FullPath& path_;
   const char* last_key_;
   std::vector<char> scratch_;
   int32_t reads_ = 0;
@@ -243,7 +263,6 @@ class CursorGuard {
   }
   void Restore() { std::memcpy(buff_, saved_, kCursorLength); }
   void Done() { done_ = true; }
-  char* saved() { return saved_; }
 
  private:
   char* buff_;
@@ -251,8 +270,10 @@ class CursorGuard {
   bool done_ = false;
 };
 
-// One step back from the cursor (KPrev, and KLast from the sentinel).
-void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec) {
+// One step back from the cursor (KPrev, and KLast from the sentinel). path holds the cursor's path
+// in full where the caller knows it (KLast), else Buff's entries. When the step does not complete
+// (no previous key, or an error) Buff is left exactly as it was.
+void StepBack(IndexReader& reader, Cursor cursor, FullPath path, std::string& Key, int32_t& Rec) {
   char* buff = cursor.buff;
   const int32_t slot_size = cursor.slot_size;
   if (cursor.slot > 1) {
@@ -262,7 +283,6 @@ void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec
 
   CursorGuard guard(buff);
   char* block = CursorBlock(buff);
-  const int32_t from_leaf = PathEntry(buff, cursor.depth);
   bool rebuilt = false;
   int32_t level;
   int32_t i;
@@ -279,13 +299,19 @@ void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec
       char expected[kBlockSize];
       int32_t count = Get2(block + kSlotCountPos - 1);
       std::memcpy(expected, SlotKey(block, slot_size, count), static_cast<size_t>(slot_size));
-      Put4(expected + slot_size - kPointerWidth, PathEntry(buff, level + 1));
+      Put4(expected + slot_size - kPointerWidth, path[level + 1]);
 
-      int32_t parent = PathEntry(buff, level);
-      reader.ReadBlock(parent, block, PathEntry(buff, level + 1));
-      int32_t parent_count = reader.SlotCount(block, slot_size, parent);
+      // Until the path is rebuilt, an entry that names no parent (out of range, or a block that
+      // is no key block) is a stale or shortened entry, not damage.
+      int32_t parent = path[level];
+      int32_t parent_count = 0;
+      if (rebuilt || reader.InRange(parent)) {
+        reader.ReadBlock(parent, block, path[level + 1]);
+        parent_count = rebuilt ? reader.SlotCount(block, slot_size, parent)
+                               : IndexReader::SlotCountIfValid(block, slot_size);
+      }
       i = 0;
-      if (Link(block) == kInteriorLink) {
+      if (parent_count > 0 && Link(block) == kInteriorLink) {
         for (int32_t k = parent_count; k >= 1; --k) {
           if (CompareKeys(SlotKey(block, slot_size, k), expected, static_cast<size_t>(slot_size)) ==
               0) {
@@ -301,17 +327,19 @@ void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec
       }
     }
     if (matched) break;
-    // The path still names the parents of an earlier leaf: find the real ones and climb again.
+    // The path still names the parents of an earlier leaf, or a block beyond what its 2-byte
+    // entries hold: find the real ones and climb again.
     guard.Restore();
-    PathRebuilder(reader, buff, slot_size, cursor.depth).Rebuild();
-    std::memcpy(guard.saved(), buff, kCursorLength);
+    PathRebuilder(reader, buff, slot_size, cursor.depth, path).Rebuild();
     rebuilt = true;
   }
 
+  const int32_t from_leaf = path[cursor.depth];
   while (level < cursor.depth) {
     int32_t child = SlotPointer(block, slot_size, i - 1);
-    reader.ReadBlock(child, block, PathEntry(buff, level));
+    reader.ReadBlock(child, block, path[level]);
     ++level;
+    path[level] = child;
     Put2(CursorPath(buff, level), child);
     int32_t count = reader.SlotCount(block, slot_size, child);
     bool leaf = Link(block) != kInteriorLink;
@@ -319,9 +347,16 @@ void StepBack(IndexReader& reader, Cursor cursor, std::string& Key, int32_t& Rec
     i = count + 1;
   }
   // The leaf on the left must chain to the leaf we came from.
-  if (Link(block) != from_leaf) reader.Damaged(PathEntry(buff, cursor.depth));
+  if (Link(block) != from_leaf) reader.Damaged(path[cursor.depth]);
   TakeSlot(buff, slot_size, i - 1, Key, Rec);
   guard.Done();
+}
+
+// The cursor's path as Buff holds it.
+FullPath PathOf(const char* buff, int32_t depth) {
+  FullPath path{};
+  for (int32_t level = 1; level <= depth; ++level) path[level] = PathEntry(buff, level);
+  return path;
 }
 
 void PadCursor(std::string& Buff) {
@@ -348,7 +383,7 @@ void KNextChecked(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string&
       Rec = 0;
       return;
     }
-    if (link == kInteriorLink || link == current) reader.Damaged(current);
+    if (link == kInteriorLink) reader.Damaged(current);
     reader.CheckBlockNumber(link, current);
 
     // Kept to check the chain's order and to put the cursor back if the next leaf is damaged.
@@ -359,6 +394,9 @@ void KNextChecked(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string&
       reader.ReadBlock(link, block, current);
       reader.SlotCount(block, slot_size, link);
       if (Link(block) == kInteriorLink) reader.Damaged(link);
+      // A leaf that links to itself reads back byte for byte. (The path entry cannot tell: it
+      // holds only the low 2 bytes of a leaf reached by a 4-byte pointer.)
+      if (std::memcmp(block, saved, kBlockSize) == 0) reader.Damaged(link);
       // A chain that turns back to smaller keys has looped or is cross-linked.
       if (CompareKeys(SlotKey(block, slot_size, 1), SlotKey(saved, slot_size, cursor.count),
                       key_length) < 0) {
@@ -416,7 +454,8 @@ void KPrev(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
            int32_t& Rec, bool& Orb) {
   const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
   IndexReader reader(file, "KPrev", Orb);
-  StepBack(reader, OpenCursor(reader, Buff), Key, Rec);
+  Cursor cursor = OpenCursor(reader, Buff);
+  StepBack(reader, cursor, PathOf(cursor.buff, cursor.depth), Key, Rec);
 }
 
 void KLast(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, std::string& Key,
@@ -434,10 +473,12 @@ void KLast(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
   int32_t holder = 0;
   int32_t depth = 0;
   int32_t count = 0;
+  FullPath path{};
   for (;;) {
     if (++depth > kMaxDepth) reader.Damaged(holder);
     reader.ReadBlock(rec, block, holder);
     Put2(CursorPath(buff, depth), rec);
+    path[depth] = rec;
     count = reader.SlotCount(block, slot_size, rec);
     if (Link(block) != kInteriorLink) break;
     holder = rec;
@@ -447,7 +488,7 @@ void KLast(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
   // holds nothing but the sentinel.
   Put1(buff + kCursorSlotPos - 1, count);
   Put1(buff + kCursorDepthPos - 1, depth);
-  StepBack(reader, Cursor{buff, slot_size, depth, count, count}, Key, Rec);
+  StepBack(reader, Cursor{buff, slot_size, depth, count, count}, path, Key, Rec);
 }
 
 int32_t KCount(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb) {
@@ -459,7 +500,7 @@ int32_t KCount(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb) {
   DescentResult first = Descend(reader, cursor, slot_size, lowest_key, true);
 
   char* block = CursorBlock(cursor);
-  int32_t current = PathEntry(cursor, first.depth);
+  int32_t current = first.leaf;
   int64_t total = 0;
   int32_t leaves = 1;
   for (;;) {
@@ -478,9 +519,10 @@ int32_t KCount(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb) {
 
 int32_t KLength(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb) {
   const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
-  IndexReader reader(file, "KLength", Orb);
+  // The slot size as read: nothing is walked, so nothing is judged damaged here.
   char header[kBlockSize];
-  return reader.ReadHeader(header) - kPointerWidth;
+  iReadFileInto(file.OpenFile, kBlockSize, BlockOffset(file.Position, 0), Orb, header);
+  return Get2(header + kSlotSizePos - 1) - kPointerWidth;
 }
 
 }  // namespace brimvale

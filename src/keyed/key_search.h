@@ -9,10 +9,11 @@
 //
 // Common failures. nullptr for LogicalFile raises -10 "iLreadFile" "LogicalFile parameter is
 // undefined". Errors of the physical layer pass through; offsets that leave signed 32 bits raise
-// 6. A damaged index raises kErrIndexDamaged (keyed/index_corruption.h, source = the operation)
+// 6. A damaged index raises (in every operation but KLength, which walks nothing) kErrIndexDamaged (keyed/index_corruption.h, source = the operation)
 // naming the file and the block: a slot size outside 5..512, a slot count of 0 or past the block,
-// a tree deeper than 7 levels, a pointer or link outside 1 .. LastRecord (block numbers also stay
-// below 65535), a leaf chain that loops, goes backwards in key order or reaches an interior block,
+// a tree deeper than 7 levels, a pointer or link outside 1 .. LastRecord (interior pointers are 4
+// bytes wide and may name blocks beyond 65535; links, the root and Buff's path entries hold 2
+// bytes, and a path entry keeps the low 2 bytes of a larger block number), a leaf chain that loops, goes backwards in key order or reaches an interior block,
 // an interior block whose keys all lie below the search key, or a parent that holds no slot for
 // its child even on a path rebuilt from the root. Every walk is bounded by LastRecord blocks and
 // nothing outside a block is read. A Buff given to KNext or KPrev that is shorter than 544 bytes
@@ -62,7 +63,7 @@ void KLast(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
 // along the chain, minus 1. Uses a private cursor.
 int32_t KCount(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb);
 
-// The key length: the header's slot size minus 4.
+// The key length: the header's slot size minus 4, as read (-4 to 65531; no damage check).
 int32_t KLength(const std::shared_ptr<cLogicalFile>& LogicalFile, bool& Orb);
 
 namespace keyed {

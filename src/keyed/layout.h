@@ -102,7 +102,8 @@ inline constexpr int32_t kInteriorLink = 0;
 inline constexpr int32_t kLastLeafLink = 65535;
 inline constexpr int32_t kSentinelPointer = -1;
 inline constexpr unsigned char kSentinelKeyByte = 255;
-// Block numbers travel in 2-byte fields (links, cursor path); 65535 is the last-leaf mark.
+// The highest block number a leaf link can name (65535 is the last-leaf mark). Interior pointers
+// are 4 bytes wide and may name any block within LastRecord.
 inline constexpr int32_t kMaxBlockNumber = 65534;
 
 // Cursor buffer.

@@ -22,7 +22,7 @@ using keyed::Put4;
 
 constexpr int32_t kPosition = 2;
 
-enum class Op { kFindMiddle, kFindLast, kWalkForward, kWalkBack, kLast, kCount, kLength };
+enum class Op { kFindMiddle, kFindLast, kWalkForward, kWalkBack, kLast, kCount };
 
 struct Damage {
   const char* name;
@@ -97,9 +97,6 @@ TEST_P(DamagedIndexTest, FailsWithTheEngineError) {
       case Op::kCount:
         KCount(index, orb);
         break;
-      case Op::kLength:
-        KLength(index, orb);
-        break;
     }
   });
   EXPECT_EQ(e.number(), kErrIndexDamaged);
@@ -125,12 +122,6 @@ const Damage kDamages[] = {
        return 0;
      },
      Op::kCount, "KCount"},
-    {"SlotSizeZeroForKLength",
-     [](IndexImage& i) {
-       Put2(i.bytes.data(), 0);
-       return 0;
-     },
-     Op::kLength, "KLength"},
     {"SlotCountPastTheBlock",
      [](IndexImage& i) {
        Put2(Block(i, i.root), 64);  // 64 slots of 8 bytes do not fit 508
@@ -251,6 +242,76 @@ TEST_F(KeyedTest, CursorThatIsNoPositionIsRefused) {
   EXPECT_EQ(e.description(), "Index is damaged.  File: IDX Block:  0");
   std::string short_buff = "x";
   EXPECT_EQ(ErrorOf([&] { KPrev(index, short_buff, key, rec, orb); }).number(), kErrInvalidCall);
+}
+
+
+// KLength walks nothing: it reports the header's slot size minus 4 as it reads it, whatever the
+// rest of the index holds.
+TEST_F(KeyedTest, KLengthReportsTheSlotSizeAsRead) {
+  std::vector<IndexEntry> entries{{"abcd", 1}, {"abce", 2}};
+  IndexOptions options;
+  options.key_length = 4;
+  hostbuilder::PlaceIndex(Data(), "IDX", 1, hostbuilder::BuildIndex(entries, options));
+  auto index = Open("IDX");
+  const struct {
+    int32_t slot_size;
+    int32_t key_length;
+  } cases[] = {{8, 4}, {0, -4}, {3, -1}, {600, 596}, {65535, 65531}};
+  for (const auto& c : cases) {
+    std::string slot_size(2, '\0');
+    Put2(slot_size.data(), c.slot_size);
+    Patch(index, 512, slot_size);
+    bool orb = true;
+    EXPECT_EQ(KLength(index, orb), c.key_length) << c.slot_size;
+    EXPECT_FALSE(orb);
+  }
+}
+
+// KNext crosses from the last leaf under one parent to the first leaf under the next, so the
+// cursor's path still names the old parent. KPrev then rebuilds the path from the root, climbs,
+// and meets a damaged pointer on the way down: the error leaves Buff exactly as it was.
+TEST_F(KeyedTest, KPrevFailingAfterAPathRebuildLeavesBuffUntouched) {
+  std::vector<IndexEntry> entries;
+  for (int i = 0; i < 24; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof(key), "k%03d", i);
+    entries.push_back({key, i + 1});
+  }
+  IndexOptions options;
+  options.key_length = 4;
+  options.leaf_fill = 3;
+  options.interior_fill = 3;
+  IndexImage image = hostbuilder::BuildIndex(entries, options);
+  ASSERT_EQ(image.depth, 3);
+  const int32_t first_parent = image.levels[1][0];
+  const int32_t second_parent = image.levels[1][1];
+  const int32_t leaf = image.leaves[static_cast<size_t>(options.interior_fill)];
+  hostbuilder::PlaceIndex(Data(), "IDX", kPosition, image);
+  auto index = Open("IDX");
+
+  std::string buff, key;
+  int32_t rec = 0;
+  bool orb = true;
+  KFind(index, buff, key, rec, orb);
+  while (keyed::Get2(buff.data() + keyed::CursorPathPos(3) - 1) != leaf) {
+    KNext(index, buff, key, rec, orb);
+    ASSERT_NE(rec, 0);
+  }
+  ASSERT_EQ(keyed::Get2(buff.data() + keyed::CursorPathPos(2) - 1), first_parent);
+  ASSERT_NE(first_parent, second_parent);
+
+  // The first parent's last slot now names the first leaf, which does not chain to this one.
+  std::string pointer(4, '\0');
+  Put4(pointer.data(), image.leaves[0]);
+  Patch(index, (kPosition + first_parent) * 512 +
+                   keyed::SlotPointerOffset(image.slot_size, options.interior_fill),
+        pointer);
+  const std::string before = buff;
+  const std::string key_before = key;
+  BBError e = ErrorOf([&] { KPrev(index, buff, key, rec, orb); });
+  EXPECT_EQ(e.number(), kErrIndexDamaged);
+  EXPECT_EQ(e.source(), "KPrev");
+  EXPECT_EQ(buff, before);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "keyed/record_access.h"
@@ -328,6 +329,86 @@ TEST_F(EmptyIndexTest, KFindOutOfRangeShowsTheMessageAndReturnsZero) {
   EXPECT_EQ(platform_.messages[0].first,
             "Index is returning information out of Range.  File: IDX LastRec:  1");
   EXPECT_EQ(platform_.messages[0].second, "Brimvale");
+}
+
+
+// Interior pointers are 4 bytes wide: the root at 65535, the interior blocks beyond it and the
+// first leaf at a number whose low 2 bytes name another leaf are all within LastRecord, and every
+// operation finds the keys in order. Buff's 2-byte path keeps only the low bytes of such numbers;
+// KPrev finds the real ones again from the root.
+TEST_F(EmptyIndexTest, BlockNumbersBeyond65535WithinLastRecord) {
+  std::vector<IndexEntry> entries;
+  for (int i = 0; i < 40; ++i) entries.push_back({"k" + std::to_string(100 + i), i + 1});
+  IndexOptions options;
+  options.key_length = 4;
+  options.leaf_fill = 4;
+  options.interior_fill = 4;
+  IndexImage image = hostbuilder::BuildIndex(entries, options);
+  ASSERT_EQ(image.depth, 3);
+
+  // Where each moved block goes: the root to 65535, the interior blocks above 65535, the first
+  // leaf to 131072 + the second leaf's number.
+  std::map<int32_t, int32_t> moved{{image.root, 65535}};
+  for (size_t j = 0; j < image.levels[1].size(); ++j) {
+    moved[image.levels[1][j]] = 65536 + 100 * static_cast<int32_t>(j) + 7;
+  }
+  moved[image.leaves[0]] = 131072 + image.leaves[1];
+  auto target = [&](int32_t block) {
+    auto found = moved.find(block);
+    return found == moved.end() ? block : found->second;
+  };
+  auto block_bytes = [&](int32_t block) {
+    return image.bytes.data() + image.BlockOffset(block);
+  };
+  for (int32_t interior : image.levels[0]) {
+    for (int32_t k = 1; k <= keyed::Get2(block_bytes(interior)); ++k) {
+      char* pointer = block_bytes(interior) + keyed::SlotPointerOffset(image.slot_size, k);
+      keyed::Put4(pointer, target(keyed::Get4(pointer)));
+    }
+  }
+  for (int32_t interior : image.levels[1]) {
+    for (int32_t k = 1; k <= keyed::Get2(block_bytes(interior)); ++k) {
+      char* pointer = block_bytes(interior) + keyed::SlotPointerOffset(image.slot_size, k);
+      keyed::Put4(pointer, target(keyed::Get4(pointer)));
+    }
+  }
+  keyed::Put2(image.bytes.data() + keyed::kRootBlockPos - 1, 65535);
+  constexpr int32_t kPosition = 1;
+  hostbuilder::PlaceIndex(Data(), "IDX", kPosition, image);
+  auto index = Open("IDX");
+  int32_t last = 0;
+  for (const auto& [from, to] : moved) {
+    const std::string bytes(block_bytes(from), 512);
+    Patch(index, (kPosition + to) * 512, bytes);
+    Patch(index, (kPosition + from) * 512, std::string(512, '\0'));  // nothing left behind
+    last = std::max(last, to);
+  }
+  index->LastRecord = last;
+
+  bool orb = true;
+  EXPECT_EQ(KCount(index, orb), 40);
+  std::string buff, key;
+  int32_t rec = 0;
+  for (const IndexEntry& entry : entries) {
+    key = entry.key;
+    KFind(index, buff, key, rec, orb);
+    EXPECT_EQ(rec, entry.record) << entry.key;
+  }
+  key.clear();
+  KFind(index, buff, key, rec, orb);
+  std::vector<int32_t> forward{-rec};  // the empty key lies below the first key
+  for (KNext(index, buff, key, rec, orb); rec != 0; KNext(index, buff, key, rec, orb)) {
+    forward.push_back(rec);
+  }
+  std::vector<int32_t> backward;
+  KLast(index, buff, key, rec, orb);
+  for (; rec != 0; KPrev(index, buff, key, rec, orb)) backward.push_back(rec);
+  std::vector<int32_t> expected;
+  for (const IndexEntry& entry : entries) expected.push_back(entry.record);
+  EXPECT_EQ(forward, expected);
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, expected);
+  EXPECT_TRUE(platform_.messages.empty());
 }
 
 }  // namespace
