@@ -15,6 +15,26 @@ namespace brimvale {
 // number, so no byte is lost.
 std::string Cp1252ToUtf8(std::string_view text);
 
+// The capital of a Windows-1252 letter, as the platform's upper-casing gives it: a-z, the
+// accented small letters 0xE0-0xFE (not 0xF7, the division sign) and the small letters š, œ, ž,
+// ÿ. Every other byte, ß and µ among them, is its own capital.
+inline char UpperCp1252(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7)) {
+    return static_cast<char>(byte - 0x20);
+  }
+  switch (byte) {
+    case 0x9A:  // š
+    case 0x9C:  // œ
+    case 0x9E:  // ž
+      return static_cast<char>(byte - 0x10);
+    case 0xFF:  // ÿ
+      return static_cast<char>(0x9F);
+    default:
+      return c;
+  }
+}
+
 }  // namespace brimvale
 
 #endif  // BRIMVALE_CODEC_CP1252_H_

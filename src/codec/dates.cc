@@ -68,6 +68,21 @@ std::optional<double> SelectorOf(const std::string& text) {
   }
 }
 
+// Whether a value equals 0 as the platform compares a value with the number 0: empty, a number
+// 0, False, or a text that reads as the number 0 ("0", " 0.0").
+bool IsZero(const Variant& value) {
+  switch (value.Kind()) {
+    case VariantKind::kEmpty:
+      return true;
+    case VariantKind::kBoolean:
+      return !value.ToBoolean();
+    case VariantKind::kText:
+      return SelectorOf(value.Text()) == 0.0;
+    default:
+      return value.IsNumber() && value.ToDouble() == 0;
+  }
+}
+
 void StmaAll(const Variant& Var1, Variant& Var2, Variant* Var3, Variant* Var4, Variant* Var5,
              Variant* Var6) {
   const Variant empty;
@@ -79,9 +94,7 @@ void StmaAll(const Variant& Var1, Variant& Var2, Variant* Var3, Variant* Var4, V
   if (selector != 10 && selector != 11 && selector != 12) return;
   switch (static_cast<int32_t>(selector)) {
     case 10: {
-      bool var2_is_zero = false;
-      if (Var2.IsEmpty() || Var2.IsNumber()) var2_is_zero = Var2.ToDouble() == 0;
-      if (var2_is_zero && Var3 && Var3->Kind() == VariantKind::kText && Var3->Text().size() == 4) {
+      if (IsZero(Var2) && Var3 && Var3->Kind() == VariantKind::kText && Var3->Text().size() == 4) {
         Process().code_alphabet.replace(0, 4, Var3->Text());
       }
       return;

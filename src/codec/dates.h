@@ -30,8 +30,9 @@ void PackDate(std::string_view OpCode, std::string& Data, int32_t Position, cons
 DateTime UnPackDate(std::string_view OpCode, std::string_view Data, int32_t Position);
 
 // Multi-purpose conversion selected by Var1:
-//   10  when Var2 is 0 and Var3 is a text of exactly 4 characters, they replace the first four
-//       characters of the process's code alphabet (until the next data-layer start-up).
+//   10  when Var2 is 0 (empty, a number 0, False, or a text that reads as 0) and Var3 is a text
+//       of exactly 4 characters, they replace the first four characters of the process's code
+//       alphabet (until the next data-layer start-up).
 //   11  day number to date. Var2 is the day number (0 gives 1/1/1968). Var6 becomes the date,
 //       Var3 the month, Var4 the day and Var5 the two-digit year, as 16-bit Integers.
 //       Raises 13 when Var2 is not a number, 5 when the date falls outside years 1-9999.

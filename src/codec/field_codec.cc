@@ -1,12 +1,11 @@
 #include "codec/field_codec.h"
 
+#include "codec/cp1252.h"
 #include "platform/error.h"
 
 namespace brimvale {
 
 namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Width of an upper-case code and whether it reads back signed; width 0 for an unknown code.
 struct CodeInfo {
@@ -93,35 +92,35 @@ int32_t UnpackUpper(std::string_view upper_code, std::string_view Data, int32_t 
 }  // namespace
 
 void Pack(std::string& OpCode, std::string& Data, int32_t value, int32_t Position) {
-  for (char& c : OpCode) c = UpperAscii(c);
+  for (char& c : OpCode) c = UpperCp1252(c);
   PackUpper(OpCode, Data, value, Position);
 }
 
 int32_t Unpack(std::string& OpCode, std::string_view Data, int32_t Position) {
-  for (char& c : OpCode) c = UpperAscii(c);
+  for (char& c : OpCode) c = UpperCp1252(c);
   return UnpackUpper(OpCode, Data, Position);
 }
 
 void Pack(std::string_view OpCode, std::string& Data, int32_t value, int32_t Position) {
   if (OpCode.size() == 1) {
-    const char upper = UpperAscii(OpCode[0]);
+    const char upper = UpperCp1252(OpCode[0]);
     PackUpper(std::string_view(&upper, 1), Data, value, Position);
     return;
   }
   // Unknown whatever its letters; only the error text needs the upper-cased form.
   std::string upper(OpCode);
-  for (char& c : upper) c = UpperAscii(c);
+  for (char& c : upper) c = UpperCp1252(c);
   PackUpper(upper, Data, value, Position);
 }
 
 int32_t codec_internal::UnpackChecked(std::string_view OpCode, std::string_view Data,
                                       int32_t Position) {
   if (OpCode.size() == 1) {
-    const char upper = UpperAscii(OpCode[0]);
+    const char upper = UpperCp1252(OpCode[0]);
     return UnpackUpper(std::string_view(&upper, 1), Data, Position);
   }
   std::string upper(OpCode);
-  for (char& c : upper) c = UpperAscii(c);
+  for (char& c : upper) c = UpperCp1252(c);
   return UnpackUpper(upper, Data, Position);
 }
 

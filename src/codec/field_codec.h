@@ -26,7 +26,8 @@
 
 namespace brimvale {
 
-// The by-reference forms upper-case the caller's code variable in place.
+// The by-reference forms upper-case the caller's code variable in place (Windows-1252 letters, é
+// to É, as well as a-z).
 void Pack(std::string& OpCode, std::string& Data, int32_t value, int32_t Position);
 int32_t Unpack(std::string& OpCode, std::string_view Data, int32_t Position);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "codec/cp1252.h"
 #include "env/process_state.h"
 
 namespace brimvale {
@@ -11,15 +12,14 @@ namespace {
 // Packed text uses the first 40 characters of the alphabet: 40 * 40 * 40 = 64000 fits in 2 bytes.
 constexpr size_t kPackedAlphabetSize = 40;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Position of the first occurrence of needle in hay at or after from; npos when none.
 size_t Find(std::string_view hay, std::string_view needle, size_t from, bool ignore_case) {
   if (!ignore_case) return hay.find(needle, from);
   if (needle.size() > hay.size()) return std::string_view::npos;
   for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
     size_t k = 0;
-    while (k < needle.size() && LowerAscii(hay[i + k]) == LowerAscii(needle[k])) ++k;
+    // Letters of the code page compare alike in either case (é and É).
+    while (k < needle.size() && UpperCp1252(hay[i + k]) == UpperCp1252(needle[k])) ++k;
     if (k == needle.size()) return i;
   }
   return std::string_view::npos;

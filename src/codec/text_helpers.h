@@ -27,8 +27,8 @@ std::string Trun(std::string_view Source, int32_t flgRemoveControlCharacters = 1
 int32_t Max(int32_t Var1, int32_t Var2);
 int32_t Min(int32_t Var1, int32_t Var2);
 
-// Splits at Delimiter (Compare 0: case-sensitive; any other value: ASCII letters compared without
-// regard to case), at most Limit pieces, the last holding the unsplit rest (0: none; -1 or any
+// Splits at Delimiter (Compare 0: case-sensitive; any other value: the letters of Windows-1252
+// compared without regard to case, é as É), at most Limit pieces, the last holding the unsplit rest (0: none; -1 or any
 // other negative value: all), then drops every piece that is empty or still contains Delimiter
 // (compared case-sensitively). An empty Expression gives no pieces. An empty Delimiter splits
 // nothing: the whole Expression is the one piece.

@@ -184,6 +184,29 @@ TEST_F(Dates, Stma10ReplacesTheFirstFourAlphabetCharacters) {
   EXPECT_EQ(Process().code_alphabet, kDefaultCodeAlphabet);
 }
 
+// Var2 counts as 0 as the platform compares a value with 0: empty, a number 0, False, or a text
+// that reads as 0.
+TEST_F(Dates, Stma10TakesVar2AsThePlatformComparesItWithZero) {
+  struct Case {
+    Variant var2;
+    bool zero;
+  };
+  const Case cases[] = {
+      {Variant(), true},           {Variant(0), true},       {Variant(0.0), true},
+      {Variant("0"), true},        {Variant(" 0.0 "), true}, {Variant(false), true},
+      {Variant(int16_t{0}), true}, {Variant(1), false},      {Variant("1"), false},
+      {Variant(true), false},      {Variant("abc"), false},  {Variant(""), false},
+  };
+  for (const Case& c : cases) {
+    ResetProcess();
+    Variant var2 = c.var2;
+    Variant four("-*#+");
+    Stma(Variant(10), var2, four);
+    EXPECT_EQ(Process().code_alphabet != kDefaultCodeAlphabet, c.zero) << var2.ToText();
+  }
+  ResetProcess();
+}
+
 TEST_F(Dates, OtherStmaSelectorsDoNothing) {
   Variant var2(5), var3("abcd");
   for (const Variant& selector :

@@ -135,6 +135,21 @@ TEST(FieldCodec, UnknownCodeRaises100BeforeTheLengthCheck) {
   EXPECT_EQ(e.description(), "Unknown OpCode = \"CC\"");
 }
 
+// Upper-casing a code folds Windows-1252 letters as well: é becomes É, in the caller's variable
+// and in the error text.
+TEST(FieldCodec, CodeUpperCasingFoldsWindows1252Letters) {
+  std::string data(4, '\0');
+  std::string code = "\xE9" "c\xFF";
+  BBError e = Caught([&] { Unpack(code, data, 1); });
+  EXPECT_EQ(code, "\xC9" "C\x9F");
+  EXPECT_EQ(e.description(), "Unknown OpCode = \"\xC9" "C\x9F\"");
+  code = "\xE9";
+  e = Caught([&] { Pack(code, data, 1, 1); });
+  EXPECT_EQ(code, "\xC9");
+  EXPECT_EQ(e.description(), "Unknown OpCode = \"\xC9\"");
+  EXPECT_EQ(Caught([&] { Unpack("\xF7", data, 1); }).description(), "Unknown OpCode = \"\xF7\"");
+}
+
 TEST(FieldCodec, PositionBelowOneRaises5AfterTheOtherChecks) {
   std::string data(4, 'x');
   BBError e = Caught([&] { Pack("C", data, 1, 0); });

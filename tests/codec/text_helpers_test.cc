@@ -131,6 +131,28 @@ TEST_F(TextHelpers, SplitCompareModes) {
   EXPECT_EQ(Split("aXbXc", "X", 2, 1), (Pieces{"a"}));
 }
 
+// The case-insensitive compare folds the letters of Windows-1252 as the platform does: é and É,
+// š and Š, ÿ and Ÿ; ß, µ and the division and multiplication signs stay themselves.
+TEST_F(TextHelpers, SplitFoldsWindows1252Letters) {
+  struct Case {
+    std::string expression;
+    std::string delimiter;
+    Pieces pieces;
+  };
+  const Case cases[] = {
+      {"a\xC9" "b\xE9" "c", "\xE9", {"a", "b", "c"}},  // É and é
+      {"a\x8A" "b", "\x9A", {"a", "b"}},               // Š and š
+      {"a\x9F" "b", "\xFF", {"a", "b"}},               // Ÿ and ÿ
+      {"a\xDF" "b", "\xDF", {"a", "b"}},               // ß is its own capital
+      {"a\xD7" "b", "\xF7", {"a\xD7" "b"}},            // × is not the capital of ÷
+      {"a\xB5" "b", "\x9C", {"a\xB5" "b"}},            // µ is not œ
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Split(c.expression, c.delimiter, -1, 1), c.pieces) << c.expression;
+  }
+  EXPECT_EQ(Split("a\xC9" "b", "\xE9"), (Pieces{"a\xC9" "b"}));  // Compare 0: case counts
+}
+
 TEST_F(TextHelpers, SplitWithEmptyDelimiterGivesTheWholeExpression) {
   EXPECT_EQ(Split("a b", ""), (Pieces{"a b"}));
   EXPECT_EQ(Split("", ""), (Pieces{}));
