@@ -84,6 +84,7 @@ void DataLayerStartup() {
   List1("    getting terminal ID");
   system.TerminalID = "0";
   const std::string map_path = "\\\\" + system.mUNCDrive + "\\KELDLNK\\ttymap";
+  // Only the opening is silent: a read error of an opened map passes to the creator.
   std::unique_ptr<TextReader> map = CurrentPlatform().OpenText(map_path);
   List1("    looking for " + map_path);
   if (!map) {

@@ -7,7 +7,8 @@ namespace brimvale {
 // answers, identifies this computer in cSystem (name, address, terminal number) and creates the
 // links, open-file and logical-file tables, replacing those of any earlier instance. Reports each
 // step in List1. Ends early without an error when the share does not answer; raises 91 when the
-// terminal map is missing, and the links table's error when LINKSFILE cannot be read.
+// terminal map cannot be opened, the read error of a map that was opened, and the links table's
+// error when LINKSFILE cannot be read (or, in read-only mode, does not exist).
 void DataLayerStartup();
 
 // Runs when a cBusinessBasic is released: releases the open-file table (closing its files), the

@@ -39,12 +39,11 @@ namespace {
 class FaultFile : public RandomAccessFile {
  public:
   FaultFile(FaultInjectionPlatform* platform, std::unique_ptr<RandomAccessFile> target,
-            std::string path)
-      : platform_(platform), target_(std::move(target)), path_(std::move(path)) {}
+            std::string path, OpenMode mode)
+      : platform_(platform), target_(std::move(target)), path_(std::move(path)), mode_(mode) {}
 
   size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
-    auto fault =
-        platform_->Next(IoCall::kRead, path_, std::string(), OpenMode::kReadWrite, offset, n);
+    auto fault = platform_->Next(IoCall::kRead, path_, std::string(), mode_, offset, n);
     Check(fault, "Read");
     size_t got = target_->ReadAt(offset, n, buf);
     if (fault == Fault::kShortRead) got /= 2;
@@ -52,13 +51,14 @@ class FaultFile : public RandomAccessFile {
   }
 
   void WriteAt(uint64_t offset, const char* data, size_t n) override {
-    Check(platform_->Next(IoCall::kWrite, path_, std::string(), OpenMode::kReadWrite, offset, n),
-          "Write");
+    Check(platform_->Next(IoCall::kWrite, path_, std::string(), mode_, offset, n), "Write");
+    // A file opened for reading only is never written, whatever the target would do.
+    if (mode_ == OpenMode::kReadOnly) RaiseErrno(EACCES, "Write", path_);
     target_->WriteAt(offset, data, n);
   }
 
   uint64_t Size() override {
-    Check(platform_->Next(IoCall::kSize, path_), "FileLength");
+    Check(platform_->Next(IoCall::kSize, path_, std::string(), mode_), "FileLength");
     return target_->Size();
   }
 
@@ -71,6 +71,7 @@ class FaultFile : public RandomAccessFile {
   FaultInjectionPlatform* platform_;
   std::unique_ptr<RandomAccessFile> target_;
   std::string path_;
+  OpenMode mode_;
 };
 
 }  // namespace
@@ -121,7 +122,7 @@ std::unique_ptr<RandomAccessFile> FaultInjectionPlatform::Open(const std::string
   auto fault = Next(IoCall::kOpen, path, std::string(), mode);
   if (fault == Fault::kFail) RaiseErrno(EIO, "Open", path);
   if (Vanished(path)) RaiseErrno(ENOENT, "Open", path);
-  return std::make_unique<FaultFile>(this, target().Open(path, mode), path);
+  return std::make_unique<FaultFile>(this, target().Open(path, mode), path, mode);
 }
 
 std::unique_ptr<TextReader> FaultInjectionPlatform::OpenText(const std::string& path) {

@@ -56,7 +56,7 @@ struct IoRecord {
   IoCall call;
   std::string path;  // CopyFile: the source; target in second_path
   std::string second_path;
-  OpenMode mode = OpenMode::kReadWrite;  // Open only
+  OpenMode mode = OpenMode::kReadWrite;  // Open, and the file calls: the mode it was opened in
   uint64_t offset = 0;                   // Read and Write: where, and how many bytes were asked for
   size_t length = 0;
 };

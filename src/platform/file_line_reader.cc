@@ -46,8 +46,10 @@ class FileLineReader : public TextReader {
     size_t got = 0;
     try {
       got = file_->ReadAt(offset_, kChunk, buffer_.data());
-    } catch (const BBError&) {
-      got = 0;
+    } catch (...) {
+      buffer_.clear();  // nothing of the failed read is handed out
+      pos_ = 0;
+      throw;
     }
     if (got == 0) eof_ = true;
     buffer_.resize(got);

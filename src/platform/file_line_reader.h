@@ -8,7 +8,8 @@
 namespace brimvale {
 
 // Reads any file line by line from its start, in 64 KiB chunks, whatever backend opened it.
-// Lines end at LF; a CR before it is dropped. A read error counts as the end of the stream.
+// Lines end at LF; a CR before it is dropped. A read error raises from AtEndOfStream or ReadLine:
+// only the opening of a text file is silent.
 std::unique_ptr<TextReader> MakeFileLineReader(std::unique_ptr<RandomAccessFile> file);
 
 }  // namespace brimvale

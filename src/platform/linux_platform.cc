@@ -89,7 +89,11 @@ std::string LinuxPlatform::ReadIniString(const std::string& file, const std::str
   auto reader = OpenText(file);
   if (!reader) return std::string();
   std::string text;
-  while (!reader->AtEndOfStream()) text += reader->ReadLine() + "\n";
+  // Private-profile reading reports nothing: a read error ends the text where it stopped.
+  try {
+    while (!reader->AtEndOfStream()) text += reader->ReadLine() + "\n";
+  } catch (const BBError&) {
+  }
   return IniValue(text, section, key);
 }
 
@@ -135,7 +139,7 @@ std::unique_ptr<RandomAccessFile> LinuxPlatform::Open(const std::string& path, O
 
 std::unique_ptr<TextReader> LinuxPlatform::OpenText(const std::string& path) {
   if (IsSharePath(path)) return Backend().OpenText(path);
-  return OpenLocalText(path);
+  return OpenLocalText(path, path);
 }
 
 void LinuxPlatform::CopyFile(const std::string& from, const std::string& to) {

@@ -42,6 +42,17 @@ std::optional<std::string> RealLocation(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The local directory of a share path's share: root/server/share.
+std::string ShareDirectory(const std::string& root, const SharePath& parsed) {
+  std::string share_dir = root;
+  while (!share_dir.empty() && share_dir.back() == '/') share_dir.pop_back();
+  return share_dir + '/' + parsed.server + '/' + parsed.share;
+}
+
+}  // namespace
+
 std::optional<std::string> LocalShareBackend::Map(const std::string& unc) const {
   std::string root = Root();
   if (root.empty()) return std::nullopt;
@@ -50,15 +61,21 @@ std::optional<std::string> LocalShareBackend::Map(const std::string& unc) const 
   // Symbolic links inside a share may not lead out of it: a link on the host pointing at another
   // share or at the rest of this computer's file system would hand its files to the program.
   // (The share's own directory may itself be a link: that is where the share is mounted.)
-  auto parsed = ParseSharePath(unc);
-  std::string share_dir = root;
-  while (!share_dir.empty() && share_dir.back() == '/') share_dir.pop_back();
-  share_dir += '/' + parsed->server + '/' + parsed->share;
-  auto share_real = RealPath(share_dir);
+  auto share_real = RealPath(ShareDirectory(root, *ParseSharePath(unc)));
   auto real = RealLocation(*mapped);
   if (!share_real || !real) return std::nullopt;
   if (*real != *share_real && real->rfind(*share_real + "/", 0) != 0) return std::nullopt;
   return mapped;
+}
+
+bool LocalShareBackend::FolderMissing(const std::string& unc) const {
+  std::string root = Root();
+  if (root.empty()) return false;
+  auto mapped = MapSharePath(root, unc);
+  if (!mapped || !RealPath(ShareDirectory(root, *ParseSharePath(unc)))) return false;
+  const std::string::size_type slash = mapped->rfind('/');
+  struct stat st {};
+  return ::stat(mapped->substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
 std::optional<FileAttributes> LocalShareBackend::Stat(const std::string& unc) {
@@ -69,6 +86,7 @@ std::optional<FileAttributes> LocalShareBackend::Stat(const std::string& unc) {
 
 std::unique_ptr<RandomAccessFile> LocalShareBackend::Open(const std::string& unc, OpenMode mode) {
   auto local = Map(unc);
+  if (!local && FolderMissing(unc)) RaisePathNotFound("Open", unc);
   if (!local) RaiseErrno(ENOENT, "Open", unc);
   return OpenLocalFile(*local, mode, unc);
 }
@@ -76,7 +94,7 @@ std::unique_ptr<RandomAccessFile> LocalShareBackend::Open(const std::string& unc
 std::unique_ptr<TextReader> LocalShareBackend::OpenText(const std::string& unc) {
   auto local = Map(unc);
   if (!local) return nullptr;
-  return OpenLocalText(*local);
+  return OpenLocalText(*local, unc);
 }
 
 std::vector<std::string> LocalShareBackend::List(const std::string& unc) {
@@ -95,6 +113,7 @@ std::optional<std::string> LocalShareBackend::VolumeName(const std::string& unc_
 
 void LocalShareBackend::CopyFromLocal(const std::string& local, const std::string& unc) {
   auto target = Map(unc);
+  if (!target && FolderMissing(unc)) RaisePathNotFound("FileCopy", unc);
   if (!target) RaiseErrno(ENOENT, "FileCopy", unc);
   CopyLocalFile(local, *target, local, unc);
 }

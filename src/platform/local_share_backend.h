@@ -31,6 +31,10 @@ class LocalShareBackend : public ShareBackend {
   // between this check and the open is not covered.
   std::optional<std::string> Map(const std::string& unc) const;
 
+  // Whether a path that Map refuses names a file in a folder of a reachable share that does not
+  // exist (an open or copy then raises 76 "Path not found" instead of 53).
+  bool FolderMissing(const std::string& unc) const;
+
   std::optional<FileAttributes> Stat(const std::string& unc) override;
   std::unique_ptr<RandomAccessFile> Open(const std::string& unc, OpenMode mode) override;
   std::unique_ptr<TextReader> OpenText(const std::string& unc) override;

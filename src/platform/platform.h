@@ -13,8 +13,9 @@
 // reachable: every call treats it as missing (open and copy raise, Stat reports nothing).
 //
 // Failures. Calls that "raise" throw BBError with a platform error number (53 file not found,
-// 70 permission denied, 75 path/file access error, 57 device I/O error ...), the source given in
-// the call's comment and a description naming the path.
+// 76 path not found (the file's folder does not exist), 70 permission denied, 75 path/file access
+// error, 57 device I/O error ...), the source given in the call's comment and a description
+// naming the path.
 
 #include <cstdint>
 #include <functional>
@@ -56,10 +57,13 @@ struct FileAttributes {
   bool read_only = false;
 };
 
+// A file that may be read but not written is never opened in a writing mode: the open raises
+// (70 "Permission denied"), so that a caller that needs to write learns it at once.
 enum class OpenMode {
   kReadWrite,  // binary, read and write, shared, created empty when missing
   kExisting,   // binary, read and write, shared; raises when the file does not exist
   kOutput,     // text output: created, or emptied when it exists
+  kReadOnly,   // binary, reading only, shared; raises when the file does not exist; writes raise
 };
 
 class Platform {

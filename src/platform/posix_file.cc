@@ -41,6 +41,31 @@ void RaiseErrno(int error, const std::string& source, const std::string& shown) 
   Raise(number, source, StandardDescription(number) + ": " + shown);
 }
 
+namespace {
+
+// Whether the folder that would hold local is missing (or is not a folder).
+bool FolderMissing(const std::string& local) {
+  std::string::size_type slash = local.find_last_of('/');
+  if (slash == std::string::npos) return false;  // the working directory
+  std::string folder = slash == 0 ? std::string("/") : local.substr(0, slash);
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void RaisePathNotFound(const std::string& source, const std::string& shown) {
+  Raise(kErrPathNotFound, source, StandardDescription(kErrPathNotFound) + ": " + shown);
+}
+
+void RaiseOpenErrno(int error, const std::string& source, const std::string& local,
+                    const std::string& shown) {
+  if ((error == ENOENT || error == ENOTDIR) && FolderMissing(local)) {
+    RaisePathNotFound(source, shown);
+  }
+  RaiseErrno(error, source, shown);
+}
+
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
     Reset();
@@ -128,26 +153,20 @@ bool IsDirectory(int fd) {
 
 std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMode mode,
                                                 const std::string& shown) {
-  int flags = O_RDWR;
+  const bool writable = mode != OpenMode::kReadOnly;
+  int flags = writable ? O_RDWR : O_RDONLY;
   if (mode == OpenMode::kReadWrite) flags |= O_CREAT;
   if (mode == OpenMode::kOutput) flags |= O_CREAT | O_TRUNC;
-  bool writable = true;
   UniqueFd fd = OpenFd(local, flags);
-  if (!fd.valid() && mode != OpenMode::kOutput && (errno == EACCES || errno == EROFS)) {
-    int saved = errno;
-    fd = OpenFd(local, O_RDONLY);
-    writable = false;
-    if (!fd.valid()) errno = (errno == ENOENT) ? saved : errno;
-  }
-  if (!fd.valid()) RaiseErrno(errno, "Open", shown);
+  if (!fd.valid()) RaiseOpenErrno(errno, "Open", local, shown);
   if (IsDirectory(fd.get())) RaiseErrno(EISDIR, "Open", shown);
   return std::make_unique<PosixFile>(std::move(fd), writable, shown);
 }
 
-std::unique_ptr<TextReader> OpenLocalText(const std::string& local) {
+std::unique_ptr<TextReader> OpenLocalText(const std::string& local, const std::string& shown) {
   UniqueFd fd = OpenFd(local, O_RDONLY);
   if (!fd.valid() || IsDirectory(fd.get())) return nullptr;
-  return MakeFileLineReader(std::make_unique<PosixFile>(std::move(fd), false, local));
+  return MakeFileLineReader(std::make_unique<PosixFile>(std::move(fd), false, shown));
 }
 
 std::optional<FileAttributes> StatLocal(const std::string& local) {
@@ -181,12 +200,12 @@ std::vector<std::string> ListLocal(const std::string& local) {
 void CopyLocalFile(const std::string& from, const std::string& to, const std::string& shown_from,
                    const std::string& shown_to) {
   UniqueFd in = OpenFd(from, O_RDONLY);
-  if (!in.valid()) RaiseErrno(errno, "FileCopy", shown_from);
+  if (!in.valid()) RaiseOpenErrno(errno, "FileCopy", from, shown_from);
   if (IsDirectory(in.get())) RaiseErrno(EISDIR, "FileCopy", shown_from);
 
   std::string temp = to + ".copy" + std::to_string(::getpid());
   UniqueFd out = OpenFd(temp, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!out.valid()) RaiseErrno(errno, "FileCopy", shown_to);
+  if (!out.valid()) RaiseOpenErrno(errno, "FileCopy", temp, shown_to);
 
   auto fail = [&](int error, const std::string& shown) {
     out.Reset();

@@ -21,6 +21,7 @@ inline constexpr int32_t kErrDeviceIo = 57;
 inline constexpr int32_t kErrDiskFull = 61;
 inline constexpr int32_t kErrPermissionDenied = 70;
 inline constexpr int32_t kErrPathFileAccess = 75;
+inline constexpr int32_t kErrPathNotFound = 76;
 
 // 53 for a missing file or directory, 70 for a refused access, 61 for a full disk or quota,
 // 57 for a device error, 75 for everything else.
@@ -28,6 +29,14 @@ int32_t ErrnoToNumber(int error);
 
 // Raises the number for `error` with source and "<standard description>: <shown>".
 [[noreturn]] void RaiseErrno(int error, const std::string& source, const std::string& shown);
+
+// Raises for a failed open or create of the local path `local`: 76 "Path not found" when the
+// file's folder does not exist (or is not a folder), otherwise as RaiseErrno.
+[[noreturn]] void RaiseOpenErrno(int error, const std::string& source, const std::string& local,
+                                 const std::string& shown);
+
+// Raises 76 "Path not found: <shown>" with source.
+[[noreturn]] void RaisePathNotFound(const std::string& source, const std::string& shown);
 
 // Owns one descriptor; closes it on destruction. Move-only.
 class UniqueFd {
@@ -50,14 +59,16 @@ class UniqueFd {
 };
 
 // Opens a local regular file. kReadWrite creates it when missing, kExisting requires it, kOutput
-// empties or creates it. A file that may be read but not written (permissions, read-only mount) is
-// opened for reading only: its reads work and its writes raise 70. Directories are refused (75).
-// Raises with source "Open".
+// empties or creates it, kReadOnly requires it and opens it for reading only (its writes raise
+// 70). A file that may be read but not written (permissions, read-only mount) opened in any other
+// mode raises 70: it is never opened for reading only behind the caller's back. Directories are
+// refused (75). Raises with source "Open".
 std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMode mode,
                                                 const std::string& shown);
 
-// A text reader over a local file; nullptr when it cannot be opened or is a directory.
-std::unique_ptr<TextReader> OpenLocalText(const std::string& local);
+// A text reader over a local file; nullptr when it cannot be opened or is a directory. Its read
+// errors name shown.
+std::unique_ptr<TextReader> OpenLocalText(const std::string& local, const std::string& shown);
 
 // Attributes of a local path; nothing when it does not exist.
 std::optional<FileAttributes> StatLocal(const std::string& local);

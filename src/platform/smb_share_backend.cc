@@ -279,6 +279,13 @@ Diagnosis Diagnose(SmbConnection& connection, SMBCCTX* context, const std::strin
   return {error, std::string()};
 }
 
+// Whether the folder that would hold the file at url is missing (or is not a folder).
+bool FolderMissing(SMBCCTX* context, const std::string& url) {
+  const std::string folder = url.substr(0, url.rfind('/'));
+  struct stat st {};
+  return smbc_getFunctionStat(context)(context, folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 SmbShareBackend::SmbShareBackend(std::optional<SmbSettings> settings)
@@ -346,21 +353,18 @@ std::unique_ptr<RandomAccessFile> SmbShareBackend::Open(const std::string& unc, 
     RaiseSmb(ENOENT, "Open", unc, std::string("SMB client cannot start: ") + std::strerror(errno));
   }
 
-  int flags = O_RDWR;
+  // A file that may only be read is refused in the writing modes (70), as with local files.
+  const bool writable = mode != OpenMode::kReadOnly;
+  int flags = writable ? O_RDWR : O_RDONLY;
   if (mode == OpenMode::kReadWrite) flags |= O_CREAT;
   if (mode == OpenMode::kOutput) flags |= O_CREAT | O_TRUNC;
-  auto open = smbc_getFunctionOpen(context);
-  bool writable = true;
-  SMBCFILE* file = open(context, target->url.c_str(), flags, 0666);
-  if (file == nullptr && mode != OpenMode::kOutput && (errno == EACCES || errno == EROFS)) {
-    // Readable but not writable: reads work, writes raise 70 (as with local files).
-    int saved = errno;
-    file = open(context, target->url.c_str(), O_RDONLY, 0);
-    writable = false;
-    if (file == nullptr && errno == ENOENT) errno = saved;
-  }
+  SMBCFILE* file = smbc_getFunctionOpen(context)(context, target->url.c_str(), flags, 0666);
   if (file == nullptr) {
     Diagnosis why = Diagnose(connection, context, target->root_url, target->path.share, errno);
+    if ((why.error == ENOENT || why.error == ENOTDIR) && why.reason.empty() &&
+        FolderMissing(context, target->url)) {
+      RaisePathNotFound("Open", unc);
+    }
     RaiseSmb(why.error, "Open", unc, why.reason);
   }
   auto result = std::make_unique<SmbFile>(target->connection, file, writable, unc);

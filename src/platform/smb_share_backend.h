@@ -11,7 +11,9 @@
 // environment at each call, so changed credentials get a context of their own.
 //
 // Failures. A server or share that does not answer, or a file that does not exist, is missing:
-// Stat and VolumeName give nothing, OpenText gives nullptr, Open and CopyFromLocal raise 53. A
+// Stat and VolumeName give nothing, OpenText gives nullptr, Open and CopyFromLocal raise 53 (76
+// when the file's folder does not exist on a share that answers). A file or share that grants
+// only reading raises 70 when opened in a writing mode. A
 // refused login or share raises 70 with the user (never the password) in the description; a
 // connection lost during a transfer raises 57. A server that accepts and then stays silent is
 // given up after the timeout.

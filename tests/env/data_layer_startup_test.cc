@@ -98,6 +98,46 @@ TEST_F(StartupTest, MissingTerminalMapRaises91) {
   EXPECT_EQ(Process().links, nullptr);
 }
 
+// A terminal map whose reads fail after the first line: only the opening is silent.
+class FailingMapPlatform : public testing::TestPlatform {
+ public:
+  std::unique_ptr<TextReader> OpenText(const std::string& path) override {
+    auto reader = TestPlatform::OpenText(path);
+    if (!reader) return nullptr;
+    return std::make_unique<FailingReader>(std::move(reader));
+  }
+
+ private:
+  class FailingReader : public TextReader {
+   public:
+    explicit FailingReader(std::unique_ptr<TextReader> target) : target_(std::move(target)) {}
+    bool AtEndOfStream() override {
+      if (lines_ > 1) Fail();
+      return target_->AtEndOfStream();
+    }
+    std::string ReadLine() override {
+      if (++lines_ > 1) Fail();
+      return target_->ReadLine();
+    }
+
+   private:
+    [[noreturn]] static void Fail() { Raise(57, "Read", "Device I/O error: ttymap"); }
+    std::unique_ptr<TextReader> target_;
+    int lines_ = 0;
+  };
+};
+
+TEST_F(StartupTest, ReadErrorOfAnOpenedTerminalMapPassesToTheCreator) {
+  host().WriteTtymap({"OTHER 3", "PC01 12"});
+  FailingMapPlatform failing;
+  Process().platform = &failing;
+  BBError e = testing::Caught([] { cBusinessBasic::Create(); });
+  EXPECT_EQ(e.number(), 57);
+  EXPECT_EQ(e.description(), "Device I/O error: ttymap");
+  EXPECT_EQ(Lines(ListId::kList1), ExpectedUntilTtymap());
+  EXPECT_EQ(Process().links, nullptr);
+}
+
 TEST_F(StartupTest, SecondInstanceReplacesTablesAndEitherReleaseRemovesThem) {
   host().WriteTtymap({"PC01 1"});
   auto first = cBusinessBasic::Create();

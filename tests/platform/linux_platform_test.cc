@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,20 +150,83 @@ TEST_F(LinuxPlatformTest, FilesReadAndWriteAtOffsets) {
   EXPECT_THROW(platform_.Open("\\\\host1\\KELDLNK\\", OpenMode::kExisting), BBError);
 }
 
-TEST_F(LinuxPlatformTest, ReadOnlyFilesOpenForReading) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  fs::path local = root_ / "host1" / "KELDLNK" / "RO";
-  WriteBytes(local, "data");
-  fs::permissions(local, fs::perms::owner_read);
-  auto file = platform_.Open("\\\\host1\\KELDLNK\\RO", OpenMode::kExisting);
-  char buf[4];
-  EXPECT_EQ(file->ReadAt(0, 4, buf), 4u);
+// A file that may only be read is never opened for reading behind the caller's back: the writing
+// modes raise 70; reading only opens it, and its writes raise 70. Root is not bound by permission
+// bits, so it uses a read-only file of the kernel's.
+TEST_F(LinuxPlatformTest, ReadOnlyFilesOpenOnlyForReading) {
+  std::string path = "\\\\host1\\KELDLNK\\RO";
+  if (geteuid() == 0) {
+    path = "/sys/devices/system/cpu/online";
+    if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
+  } else {
+    fs::path local = root_ / "host1" / "KELDLNK" / "RO";
+    WriteBytes(local, "data");
+    fs::permissions(local, fs::perms::owner_read);
+  }
+  for (OpenMode mode : {OpenMode::kExisting, OpenMode::kReadWrite, OpenMode::kOutput}) {
+    try {
+      platform_.Open(path, mode);
+      ADD_FAILURE() << "opened in mode " << static_cast<int>(mode);
+    } catch (const BBError& e) {
+      EXPECT_EQ(e.number(), 70) << static_cast<int>(mode);
+      EXPECT_EQ(e.source(), "Open");
+    }
+  }
+  auto file = platform_.Open(path, OpenMode::kReadOnly);
+  char buf[1];
+  EXPECT_EQ(file->ReadAt(0, 1, buf), 1u);
   try {
     file->WriteAt(0, "x", 1);
-    FAIL();
+    ADD_FAILURE() << "written";
   } catch (const BBError& e) {
     EXPECT_EQ(e.number(), 70);
   }
+}
+
+// A file whose folder does not exist is a path not found (76), not a file not found (53): the log
+// in a missing TEMP folder, a share file in a missing data directory, a copy into either.
+TEST_F(LinuxPlatformTest, MissingFolderIsPathNotFound) {
+  WriteBytes(dir_ / "local", "abc");
+  const std::string missing_local = (dir_ / "NOTEMP" / "Brimvale.Log").string();
+  const std::string missing_share = "\\\\host1\\KELDLNK\\NODIR\\FILE";
+  const std::string not_a_folder = (dir_ / "local" / "x").string();
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    int32_t number;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"log in a missing folder", [&] { platform_.Open(missing_local, OpenMode::kOutput); }, 76,
+       "Open"},
+      {"local, existing", [&] { platform_.Open(missing_local, OpenMode::kExisting); }, 76, "Open"},
+      {"below a file", [&] { platform_.Open(not_a_folder, OpenMode::kReadWrite); }, 76, "Open"},
+      {"share, created", [&] { platform_.Open(missing_share, OpenMode::kReadWrite); }, 76, "Open"},
+      {"share, existing", [&] { platform_.Open(missing_share, OpenMode::kExisting); }, 76, "Open"},
+      {"share, reading", [&] { platform_.Open(missing_share, OpenMode::kReadOnly); }, 76, "Open"},
+      {"copy to a share", [&] { platform_.CopyFile((dir_ / "local").string(), missing_share); }, 76,
+       "FileCopy"},
+      {"copy to local", [&] { platform_.CopyFile((dir_ / "local").string(), missing_local); }, 76,
+       "FileCopy"},
+      {"missing file", [&] { platform_.Open((dir_ / "none").string(), OpenMode::kExisting); }, 53,
+       "Open"},
+      {"missing share file",
+       [&] { platform_.Open("\\\\host1\\KELDLNK\\NONE", OpenMode::kExisting); }, 53, "Open"},
+      {"missing share",
+       [&] { platform_.Open("\\\\host1\\NOSHARE\\D1\\X", OpenMode::kReadWrite); }, 53,
+       "Open"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.name << ": nothing raised";
+    } catch (const BBError& e) {
+      EXPECT_EQ(e.number(), c.number) << c.name;
+      EXPECT_EQ(e.source(), c.source) << c.name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "NOTEMP"));
+  EXPECT_FALSE(fs::exists(root_ / "host1" / "KELDLNK" / "NODIR"));
 }
 
 TEST_F(LinuxPlatformTest, NoDescriptorLeaks) {

@@ -220,6 +220,38 @@ TEST_F(SmbBackendTest, CopyFromLocalReplacesTheTarget) {
   fs::remove_all(pattern);
 }
 
+// A share that grants only reading: the writing modes are refused (70), never opened for reading
+// behind the caller's back; reading only works and its writes are refused.
+TEST_F(SmbBackendTest, ReadOnlyShareIsOpenedForReadingOnlyWhenAskedSo) {
+  Spill(Local("READONLY", "DATA"), "abcdef");
+  for (OpenMode mode : {OpenMode::kExisting, OpenMode::kReadWrite, OpenMode::kOutput}) {
+    EXPECT_EQ(Raised([&] { backend_->Open(Unc("READONLY", "DATA"), mode); }).number(), 70)
+        << static_cast<int>(mode);
+  }
+  EXPECT_EQ(Raised([&] { backend_->Open(Unc("READONLY", "NEW"), OpenMode::kReadWrite); }).number(),
+            70);
+  auto file = backend_->Open(Unc("READONLY", "DATA"), OpenMode::kReadOnly);
+  char buf[3];
+  EXPECT_EQ(file->ReadAt(2, 3, buf), 3u);
+  EXPECT_EQ(std::string(buf, 3), "cde");
+  EXPECT_EQ(Raised([&] { file->WriteAt(0, "x", 1); }).number(), 70);
+  EXPECT_EQ(Slurp(Local("READONLY", "DATA")), "abcdef");
+  EXPECT_FALSE(fs::exists(Local("READONLY", "NEW")));
+  EXPECT_EQ(Raised([&] { backend_->Open(Unc("READONLY", "NONE"), OpenMode::kReadOnly); }).number(),
+            53);
+}
+
+// A file whose folder does not exist is a path not found (76), on a share that answers.
+TEST_F(SmbBackendTest, MissingFolderIsPathNotFound) {
+  for (OpenMode mode : {OpenMode::kExisting, OpenMode::kReadWrite, OpenMode::kReadOnly}) {
+    BBError e = Raised([&] { backend_->Open(Unc("KELDLNK", "NODIR\\FILE"), mode); });
+    EXPECT_EQ(e.number(), 76) << static_cast<int>(mode);
+    EXPECT_EQ(e.description(), "Path not found: " + Unc("KELDLNK", "NODIR\\FILE"));
+  }
+  EXPECT_EQ(Raised([&] { backend_->Open(Unc("KELDLNK", "NOFILE"), OpenMode::kExisting); }).number(),
+            53);
+}
+
 TEST_F(SmbBackendTest, UnreachableServerAndMissingShareAreMissing) {
   const std::string closed = "\\\\127.0.0.1:" + std::to_string(ClosedPort()) + "\\KELDLNK\\";
   EXPECT_FALSE(backend_->Stat(closed + "ttymap"));

@@ -3,8 +3,8 @@
 
 // A real Samba server for the tests, private to one test process: smbd in the foreground bound to
 // 127.0.0.1 only, on a free unprivileged port, with its lock, state, cache, pid, passdb and log
-// folders in a temporary directory. It serves the guest shares KELDLNK and CATCON and the share
-// SECURE, which only the user smbtest may use.
+// folders in a temporary directory. It serves the guest shares KELDLNK and CATCON, the guest share
+// READONLY, which grants only reading, and the share SECURE, which only the user smbtest may use.
 //
 // The share folders lie where the host builder puts a server's shares: share_root()/server()/NAME
 // with server() = "127.0.0.1:PORT", the name a share path uses to reach it ("\\127.0.0.1:PORT\...").
@@ -71,7 +71,7 @@ class SambaServer {
   }
   // Empties every share folder (tests of one process share the server).
   void Clear() const {
-    for (const char* share : {"KELDLNK", "CATCON", "SECURE"}) {
+    for (const char* share : {"KELDLNK", "CATCON", "SECURE", "READONLY"}) {
       std::error_code ignored;
       for (const auto& entry : std::filesystem::directory_iterator(ShareDir(share), ignored)) {
         std::filesystem::remove_all(entry.path(), ignored);
@@ -191,6 +191,8 @@ class SambaServer {
       conf << "[" << share << "]\n  path = " << ShareDir(share).string()
            << "\n  read only = no\n  guest ok = yes\n  force user = root\n";
     }
+    conf << "[READONLY]\n  path = " << ShareDir("READONLY").string()
+         << "\n  read only = yes\n  guest ok = yes\n  force user = root\n";
     conf << "[SECURE]\n  path = " << ShareDir("SECURE").string()
          << "\n  read only = no\n  guest ok = no\n  valid users = " << kUser
          << "\n  force user = root\n";
@@ -244,7 +246,7 @@ class SambaServer {
       for (const char* dir : {"private", "lock", "state", "cache", "pid", "log", "ncalrpc"}) {
         fs::create_directories(base_ / dir);
       }
-      for (const char* share : {"KELDLNK", "CATCON", "SECURE"}) {
+      for (const char* share : {"KELDLNK", "CATCON", "SECURE", "READONLY"}) {
         fs::create_directories(ShareDir(share));
         fs::permissions(ShareDir(share), fs::perms::all);
       }
