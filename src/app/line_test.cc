@@ -37,12 +37,14 @@ LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
       AppendLine(ListId::kList1, "     Could not open LINEL");
       Raise(kCouldNotOpen);
     }
-    if (!logical->OpenFile) RaiseStandard(kErrObjectNotSet);
+    // The file's details come from its directory entry; its data file is first needed for the
+    // path, so a missing one shows as an error there.
     AppendLine(ListId::kList1, "      linetest start");
     AppendLine(ListId::kList1, "        filename=" + logical->FileName);
     AppendLine(ListId::kList1, "        filetype=" + logical->FileType);
     AppendLine(ListId::kList1, "        flags=" + PlainDecimal(logical->Flags));
     AppendLine(ListId::kList1, "        last record=" + PlainDecimal(logical->LastRecord));
+    if (!logical->OpenFile) RaiseStandard(kErrObjectNotSet);
     AppendLine(ListId::kList1, "        openfile.path=" + logical->OpenFile->Path);
     AppendLine(ListId::kList1,
                "        openfile.position=" + PlainDecimal(logical->OpenFile->Position));

@@ -203,20 +203,9 @@ std::vector<std::string> cBusinessBasic::Split(std::string Expression, std::stri
 
 int32_t cBusinessBasic::Sys(int32_t value) { return brimvale::Sys(value); }
 
-void cBusinessBasic::Stma(const Variant& Var1, Variant& Var2) { brimvale::Stma(Var1, Var2); }
-void cBusinessBasic::Stma(const Variant& Var1, Variant& Var2, Variant& Var3) {
-  brimvale::Stma(Var1, Var2, Var3);
-}
-void cBusinessBasic::Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4) {
-  brimvale::Stma(Var1, Var2, Var3, Var4);
-}
-void cBusinessBasic::Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4,
-                          Variant& Var5) {
-  brimvale::Stma(Var1, Var2, Var3, Var4, Var5);
-}
-void cBusinessBasic::Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4,
-                          Variant& Var5, Variant& Var6) {
-  brimvale::Stma(Var1, Var2, Var3, Var4, Var5, Var6);
+void cBusinessBasic::Stma(const Variant& Var1, VariantArgument Var2, VariantArgument Var3,
+                          VariantArgument Var4, VariantArgument Var5, VariantArgument Var6) {
+  brimvale::Stma(Var1, Var2.get(), Var3.get(), Var4.get(), Var5.get(), Var6.get());
 }
 
 }  // namespace brimvale

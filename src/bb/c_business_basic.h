@@ -30,12 +30,13 @@
 //   File not Found: "<the name as given>"
 // raised when a logical file given by name cannot be found. Standard numbers: 5 invalid
 // argument, 6 overflow, 11 division by zero, 13 type mismatch, 63 bad record number, 91 object
-// not set (for instance no configuration, or no tables because the share did not answer).
+// not set (for instance no configuration, or a read through a file that could not be opened).
 //
 // File arguments. Where a member takes a logical file it accepts a cLogicalFile or a name
 // (LogicalFileArgument): an object is used as it is; a name goes through LogicalOpen (member 20),
-// which finds it in the logical-file table or opens it and keeps it there. Where a member takes a
-// physical file it accepts a cOpenFile or a file name (OpenFileArgument): a copy of the name goes
+// which finds it in the logical-file table or opens it and keeps it there. An empty reference
+// (nullptr) is no object: it is looked up as the empty name, which raises -10. Where a member takes
+// a physical file it accepts a cOpenFile or a file name (OpenFileArgument): a copy of the name goes
 // through iOpenFile, which finds or opens the file; a name that cannot be opened fails in the
 // operation (91 for a read, -10 "iwriteFile" for a write). The caller's argument is never changed.
 //
@@ -71,7 +72,15 @@ class cBusinessBasic {
   // links file, creates new tables) and returns the instance. Needs the system values of
   // InitializeVBB. Raises 91 when there are no system values or the terminal map is missing, and
   // the links file's errors; then no instance exists and no teardown runs. When the share does
-  // not answer, the start-up ends early without an error and the file members later raise 91.
+  // not answer, the start-up ends early without an error and creates no tables: logical files
+  // are then not found (nullptr, or -10 from the members that take a name), physical files not
+  // opened, and operations that need a table raise 91.
+  //
+  // Read-only mode (Process().read_only set before Create, for inspectors): every host file is
+  // opened for reading only, a missing links file raises 53 naming its path, a missing directory
+  // or data file is not created (the logical file is not found), and every write (WriteFile,
+  // BlockWriteFile, LwriteFile, InitFile, DelRec) raises 70 "The data layer is read-only: <file>
+  // is not written" before it touches anything.
   static std::shared_ptr<cBusinessBasic> Create();
 
   cBusinessBasic(const cBusinessBasic&) = delete;
@@ -165,8 +174,9 @@ class cBusinessBasic {
 
   // 15. The open-file table's descriptor of FileName, opening the file when it is not open yet (a
   // name without a backslash lies in the data directory: "\\" + server + "\KELDLNK\" + directory
-  // + "\" + name). nullptr when it does not exist or cannot be opened. Changes: a caller's
-  // FileName variable becomes the full share path. Raises 91 without system values or tables.
+  // + "\" + name). nullptr when it does not exist or cannot be opened, and when there is no
+  // open-file table. Changes: a caller's FileName variable becomes the full share path. Raises 91
+  // without system values.
   std::shared_ptr<cOpenFile> OpenFile(std::string& FileName);
   std::shared_ptr<cOpenFile> OpenFile(std::string_view FileName);
 
@@ -194,8 +204,8 @@ class cBusinessBasic {
   // 20. The logical file of that name: from the logical-file table, or found through the links
   // file (":" + directory + ":" + name, or the name itself when it starts with ":") and the
   // directory file it names, then kept in the table under FileName. nullptr when there is no link
-  // or no directory entry (the facade's members raise -10 then). Raises 91 without system values
-  // or tables.
+  // or no directory entry, or no tables (the facade's members raise -10 then). An entry whose data
+  // file cannot be opened comes back without OpenFile. Raises 91 without system values.
   std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName);
 
   // 21. A whole physical file as one logical file of type FileType with RecordLength bytes per
@@ -317,14 +327,12 @@ class cBusinessBasic {
   // 39. Conversions selected by Var1: 10 (Var2 0, Var3 a 4-character text) replaces the first
   // four characters of the code alphabet until the next Create; 11 day number Var2 to date Var6
   // with month Var3, day Var4, two-digit year Var5; 12 month Var3, day Var4, year Var5 to day
-  // number Var2. Changes: the output Variants. Raises 13 for parts that are not numbers or not a
-  // date.
-  void Stma(const Variant& Var1, Variant& Var2);
-  void Stma(const Variant& Var1, Variant& Var2, Variant& Var3);
-  void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4);
-  void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4, Variant& Var5);
-  void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4, Variant& Var5,
-            Variant& Var6);
+  // number Var2. Var2 counts as 0 for 10 when it is empty, a number 0, False or a text reading 0.
+  // Arguments may be Variant variables, which receive the outputs, or values (inputs such as
+  // Stma(12, day, 12, 5, 26)), whose outputs are dropped; omitted ones are empty. Changes: the
+  // output variables. Raises 13 for parts that are not numbers or not a date.
+  void Stma(const Variant& Var1, VariantArgument Var2, VariantArgument Var3 = {},
+            VariantArgument Var4 = {}, VariantArgument Var5 = {}, VariantArgument Var6 = {});
 
  private:
   cBusinessBasic() = default;

@@ -7,7 +7,8 @@
 namespace brimvale {
 
 const std::shared_ptr<cLogicalFile>& LogicalFileArgument::Resolve() const {
-  if (is_object_) return file_;
+  // An empty reference is not a logical file: it is looked up like a name (its text is empty).
+  if (file_) return file_;
   if (const std::shared_ptr<cLogicalFile>* open = FindOpenLogicalFile(name_)) return *open;
   opened_ = LogicalOpen(name_);
   if (!opened_) Raise(-10, "LogicalOpen", "File not Found: \"" + name_ + "\"");

@@ -15,9 +15,9 @@
 
 namespace brimvale {
 
-// A logical file: a cLogicalFile (nullptr included, which the engine refuses with -10
-// "LogicalFile parameter is undefined") or a logical file name (bare "LINEL" or link key
-// ":D1:LINEL"). A Variant is taken as its text.
+// A logical file: a cLogicalFile or a logical file name (bare "LINEL" or link key ":D1:LINEL").
+// A Variant is taken as its text. An empty reference (nullptr) is not a logical file: it is
+// resolved like the empty name, which names no file.
 class LogicalFileArgument {
  public:
   LogicalFileArgument(std::shared_ptr<cLogicalFile> file)  // NOLINT(runtime/explicit)

@@ -7,6 +7,10 @@
 // starts as that value or as kDefault; writes to it are dropped.
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "codec/variant.h"
 
 namespace brimvale {
 
@@ -35,6 +39,28 @@ using OrbArgument = OptionalRef<bool, true>;
 
 // PhysLogicalOpen's LastRecord: 0 when omitted (0 asks for the file's own record count).
 using LastRecordArgument = OptionalRef<int32_t, 0>;
+
+// A Variant argument of the same kind (Stma's): a Variant variable is bound, so outputs reach it;
+// a value (a number, a text, a date, a Variant that is not a variable) or nothing is held as a
+// private copy, empty when omitted, whose outputs are dropped.
+class VariantArgument {
+ public:
+  VariantArgument() : target_(&own_) {}
+  VariantArgument(Variant& variable) : target_(&variable) {}  // NOLINT(runtime/explicit)
+  template <class T, class = std::enable_if_t<!std::is_same_v<T, Variant&> &&
+                                              std::is_constructible_v<Variant, T&&>>>
+  VariantArgument(T&& value)  // NOLINT(runtime/explicit)
+      : own_(std::forward<T>(value)), target_(&own_) {}
+
+  VariantArgument(const VariantArgument&) = delete;
+  VariantArgument& operator=(const VariantArgument&) = delete;
+
+  Variant& get() { return *target_; }
+
+ private:
+  Variant own_;
+  Variant* target_;
+};
 
 }  // namespace brimvale
 

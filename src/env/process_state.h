@@ -66,6 +66,12 @@ void ResetProcess();
 inline Platform& CurrentPlatform() { return *Process().platform; }
 inline void AppendLine(ListId list, const std::string& line) { Process().sink->Append(list, line); }
 
+// The mode in which the data layer opens a host file that it would otherwise open in mode: for
+// reading only in read-only mode.
+inline OpenMode HostOpenMode(OpenMode mode) {
+  return Process().read_only ? OpenMode::kReadOnly : mode;
+}
+
 // The current cSystem; raises 91 (object variable not set) when there is none.
 cSystem& CurrentSystem();
 

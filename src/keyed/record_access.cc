@@ -92,6 +92,7 @@ void LreadFileInto(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t Rec
 void LwriteFile(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t RecordNumber,
                 const std::string& Data, bool& Orb) {
   const cLogicalFile& file = RequireLogicalFile(LogicalFile, kWriteSource);
+  RefuseWriteWhenReadOnly(file.FileName, "iLwriteFile");
   CheckRecordNumber(file, RecordNumber, "iLwriteFile");
   if (static_cast<int64_t>(Data.size()) != file.RecordLength) {
     Raise(36, "iLwriteFile",
@@ -108,6 +109,7 @@ void LwriteFile(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t Record
 void InitFile(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t KeyLength,
               bool DuplicateKeys, int32_t BlockingFactor, bool& Orb) {
   const cLogicalFile& file = RequireLogicalFile(LogicalFile, kWriteSource);
+  RefuseWriteWhenReadOnly(file.FileName, "iLwriteFile");
   if (file.FileType == "I") {
     if (BlockOffset(file.Position, 0) < 0) RaiseStandard(kErrBadRecordNumber);
     InitIndexFile(file, KeyLength, DuplicateKeys, BlockingFactor, Orb);
@@ -132,6 +134,7 @@ void GetRec(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t& RecordNum
 
 void DelRec(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t RecordNumber, bool& Orb) {
   const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
+  RefuseWriteWhenReadOnly(file.FileName, "DelRec");
   int32_t header_offset = BlockOffset(file.Position, 0);
   if (header_offset < 0) RaiseStandard(kErrBadRecordNumber);
   std::string header = iReadFile(file.OpenFile, kDirectHeaderSize, header_offset, Orb);

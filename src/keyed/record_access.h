@@ -8,6 +8,8 @@
 // (source "iLwriteFile" for LwriteFile and InitFile, "iLreadFile" for the others); offset
 // arithmetic that leaves signed 32 bits raises 6; errors of the physical layer and of the field
 // codec pass through unchanged. Numbers inside descriptions are in signed-blank decimal.
+// In read-only mode LwriteFile, InitFile and DelRec raise 70 "The data layer is read-only:
+// <FileName> is not written" (source "iLwriteFile", or "DelRec") before anything else.
 
 #include <cstdint>
 #include <memory>

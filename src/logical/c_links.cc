@@ -39,7 +39,8 @@ std::shared_ptr<cLinks> cLinks::Load() {
 
   ProcessState& state = Process();
   const int32_t number = state.files.FreeFile();
-  state.files.Open(CurrentPlatform(), number, path, OpenMode::kReadWrite);
+  // Read-only mode: a missing links file raises (53, naming the path) instead of being created.
+  state.files.Open(CurrentPlatform(), number, path, HostOpenMode(OpenMode::kReadWrite));
   ScopedFileNumber guard(state.files, number);
 
   RandomAccessFile& file = state.files.File(number);

@@ -10,8 +10,8 @@
 namespace brimvale {
 
 // The links table. Creating it with Load() reads "\\" + mUNCDrive + "\KELDLNK\LINKSFILE" (created
-// empty when missing), stores each record under its LinkFile (the first of equal names wins) and
-// lists every record with a name in List2.
+// empty when missing, except in read-only mode, where a missing file raises 53), stores each record
+// under its LinkFile (the first of equal names wins) and lists every record with a name in List2.
 class cLinks : public KeyedTable<cLink> {
  public:
   cLinks() = default;

@@ -44,12 +44,13 @@ std::string BareName(const std::string& FileName) {
 }
 
 // Reads the directory file entry by entry and returns the first whose trimmed name equals name.
-// A directory file that is missing is created empty by the open, as the host's runtime does.
+// A directory file that is missing is created empty by the open, as the host's runtime does
+// (in read-only mode the open raises instead, and the caller finds nothing).
 std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
                                         const std::string& name) {
   ProcessState& state = Process();
   const int32_t number = state.files.FreeFile();
-  state.files.Open(CurrentPlatform(), number, directory_path, OpenMode::kReadWrite);
+  state.files.Open(CurrentPlatform(), number, directory_path, HostOpenMode(OpenMode::kReadWrite));
   ScopedFileNumber guard(state.files, number);
   RandomAccessFile& file = state.files.File(number);
 
@@ -86,11 +87,13 @@ const std::shared_ptr<cLogicalFile>* FindOpenLogicalFile(const std::string& File
 }
 
 std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName) {
-  if (auto open = LogicalFileTable().Find(FileName)) return open;
+  // Without a logical-file table (no start-up got as far as the tables) the lookup finds nothing.
+  if (const std::shared_ptr<cLogicalFile>* open = FindOpenLogicalFile(FileName)) return *open;
 
   const std::string key = LinkKey(FileName);
 
-  // From here on a failing step is skipped and the next one runs.
+  // From here on a failing step is skipped and the next one runs; without tables there is no link
+  // and nothing is found.
   std::shared_ptr<cLink> link;
   try {
     if (Process().links) link = Process().links->Find(key);
@@ -123,8 +126,10 @@ std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName) {
 
   if (!entry) return nullptr;
   try {
-    return LogicalFileTable().Add(FileName, entry->FileType, data_file, entry->Position,
-                                  entry->Flags, entry->RecordLength, entry->LastRecord, FileName);
+    const std::shared_ptr<cLogicalFiles> table = Process().logical_files;
+    if (!table) return nullptr;
+    return table->Add(FileName, entry->FileType, data_file, entry->Position, entry->Flags,
+                      entry->RecordLength, entry->LastRecord, FileName);
   } catch (const BBError&) {
     return nullptr;
   }

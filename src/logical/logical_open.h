@@ -11,8 +11,10 @@ namespace brimvale {
 
 // Finds a logical file by name (bare, or link key ":dir:name") through the logical-file table, or
 // through the links table and the directory file, and enters it in the table. Returns nullptr
-// when there is no link or no matching entry. Raises only the errors of building the link key
-// (91 without a cSystem) and 91 when there is no logical-file table.
+// when there is no link or no matching entry, and when there are no tables. A matching entry
+// whose data file cannot be opened comes back without OpenFile. Raises only the errors of
+// building the link key (91 without a cSystem). In read-only mode a missing directory file is
+// not created: nothing is found.
 std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName);
 
 // The logical-file table's own pointer for a name already open (what LogicalOpen would return

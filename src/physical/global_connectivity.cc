@@ -64,16 +64,18 @@ std::shared_ptr<cOpenFile> iOpenFile(std::string& FileName) {
     const cSystem& system = CurrentSystem();
     FileName = "\\\\" + system.mUNCDrive + "\\KELDLNK\\" + system.mDirectory + "\\" + FileName;
   }
+  // From here on nothing is raised: a file that cannot be found or opened gives no descriptor.
   ProcessState& process = Process();
   const std::shared_ptr<cOpenFiles> table = process.open_files;
-  if (!table) RaiseStandard(kErrObjectNotSet);
+  if (!table) return nullptr;
 
   if (auto found = table->Find(FileName)) return found;
   try {
     if (!IsOpenable(process.platform->Stat(FileName))) return nullptr;
     int32_t number = process.files.FreeFile();
     // kExisting: a file removed since the test above is not created again.
-    uint64_t serial = process.files.Open(*process.platform, number, FileName, OpenMode::kExisting);
+    uint64_t serial =
+        process.files.Open(*process.platform, number, FileName, HostOpenMode(OpenMode::kExisting));
     try {
       table->Add(number, FileName, 0, FileName, serial);
     } catch (const BBError&) {
@@ -110,9 +112,16 @@ void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& D
                 int32_t Position, bool& Orb) {
   Orb = false;
   if (!OpenFile) Raise(-10, "iwriteFile", "OpenFile parameter is undefined");
+  RefuseWriteWhenReadOnly(OpenFile->Path, "iwriteFile");
   RandomAccessFile& file = FileOf(*OpenFile, "iwriteFile");
   if (Position >= 0) OpenFile->Position = Position;
   file.WriteAt(static_cast<uint64_t>(OpenFile->Position), Data.data(), Data.size());
+}
+
+void RefuseWriteWhenReadOnly(const std::string& name, const char* source) {
+  if (Process().read_only) {
+    Raise(kErrReadOnly, source, "The data layer is read-only: " + name + " is not written");
+  }
 }
 
 std::string iBlockReadFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BlockNumber,

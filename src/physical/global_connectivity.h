@@ -16,8 +16,9 @@ namespace brimvale {
 // "\\" + mUNCDrive + "\KELDLNK\" + mDirectory + "\" + name), then returns the open-file table's
 // descriptor for it, or opens it and returns a new descriptor (the table keeps its own copy).
 // Returns nullptr for a missing, hidden, system or directory entry or a file that cannot be
-// opened. Raises only the errors of reading the system values (91 when there is no cSystem) and
-// 91 when there is no open-file table.
+// opened, and when there is no open-file table (nothing is opened then: no table could own the
+// file). Raises only the errors of reading the system values (91 when there is no cSystem). In
+// read-only mode the file is opened for reading only.
 std::shared_ptr<cOpenFile> iOpenFile(std::string& FileName);
 
 // Reads BytesToRead bytes at Position. The buffer starts as blanks; bytes past the end of the file
@@ -38,9 +39,18 @@ void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRe
 
 // Writes Data at Position (stored in OpenFile->Position when 0 or more; a negative Position
 // writes at the stored one). Sets Orb to false first. Raises -10 "iwriteFile"
-// "OpenFile parameter is undefined" for a null descriptor.
+// "OpenFile parameter is undefined" for a null descriptor, and in read-only mode the refusal
+// below, naming the file's path.
 void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& Data,
                 int32_t Position, bool& Orb);
+
+// Error number of a write refused in read-only mode (permission denied).
+inline constexpr int32_t kErrReadOnly = 70;
+
+// In read-only mode raises kErrReadOnly with source and the description
+// "The data layer is read-only: <name> is not written"; does nothing otherwise. Every write
+// routine asks before it touches anything.
+void RefuseWriteWhenReadOnly(const std::string& name, const char* source);
 
 // Block n is the 512 bytes at n * 512; overflow raises 6 before any I/O.
 std::string iBlockReadFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BlockNumber,

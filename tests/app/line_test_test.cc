@@ -76,6 +76,23 @@ TEST_F(LineTestTest, EmptyLinelFindsNoLines) {
   EXPECT_FALSE(run.Passed());
 }
 
+// LINEL's directory entry is found but its data file is missing: the file's details come from
+// the entry and are listed; the error arises where the data file is first needed, at its path.
+TEST_F(LineTestTest, FileDetailsAreListedBeforeTheMissingDataFileIsNeeded) {
+  WriteHost({{1, 3, "HTL", "HAND TOOLS"}, {1, 4, "PTL", "POWER TOOLS"}});
+  std::filesystem::remove(share_root_ / "host1" / "KELDLNK" / "D1" / "FILEDB");
+  RunSequence run;
+  run.Start();
+  const LineList details = LinelDetails(2);
+  EXPECT_EQ(Lines(ListId::kList1),
+            Concat({Banner(), Configuration(), Startup(), Started(), Startup(), TestingLines(),
+                    LineList(details.begin(), details.begin() + 5),
+                    {ErrorEntry(91, 90, "Object variable or With block variable not set")},
+                    Closing("PC01", "host1")}));
+  EXPECT_TRUE(run.completed());
+  EXPECT_FALSE(run.Passed());
+}
+
 // ELINEL ends before LINEL: reading record 2 fails inside clsLines.Read. The walk ends there, the
 // first line stays listed, the run goes on and the log holds the entry as three lines.
 TEST_F(LineTestTest, ErrorInsideTheWalkIsReportedWithItsStepAndTheRunGoesOn) {

@@ -74,8 +74,8 @@ TEST_F(RunSequenceTest, NoConfigurationRunsOnWithEmptyValues) {
   run.Start();
 
   const LineList expected = Concat(
-      {Banner(), NoConfiguration(), Unreachable(""), TestingLines(),
-       {ErrorEntry(91, 90, "Object variable or With block variable not set")}, Closing("", "", "")});
+      {Banner(), NoConfiguration(), Unreachable(""), TestingLines(), CouldNotOpen(),
+       Closing("", "", "")});
   EXPECT_EQ(Lines(ListId::kList1), expected);
   EXPECT_EQ(Lines(ListId::kList4).size(), 40u);
   EXPECT_TRUE(std::filesystem::exists(LogPath())) << "the copy fails silently, the log stays";
@@ -90,8 +90,7 @@ TEST_F(RunSequenceTest, UnreachableShareIsReportedByBothStartUps) {
 
   const LineList expected = Concat(
       {Banner(), Configuration("nohost"), Unreachable("nohost"), Started(), Unreachable("nohost"),
-       TestingLines(), {ErrorEntry(91, 90, "Object variable or With block variable not set")},
-       Closing("", "nohost")});
+       TestingLines(), CouldNotOpen(), Closing("", "nohost")});
   EXPECT_EQ(Lines(ListId::kList1), expected);
   EXPECT_TRUE(run.completed());
   EXPECT_TRUE(std::filesystem::exists(LogPath()));

@@ -118,12 +118,33 @@ TEST_F(FacadeTest, AnObjectIsUsedWithoutLookup) {
   EXPECT_EQ(bb_->LreadFile(alias, 3).substr(4, 5), "THIRD");
   EXPECT_EQ(Process().logical_files->Count(), 1);
 
-  BBError e = ErrorOf([&] { bb_->LreadFile(std::shared_ptr<cLogicalFile>(), 1); });
-  EXPECT_EQ(e.number(), -10);
-  EXPECT_EQ(e.description(), "LogicalFile parameter is undefined");
-  EXPECT_EQ(ErrorOf([&] { bb_->KCount(nullptr); }).number(), -10);
   // A Variant is taken as its text.
   EXPECT_EQ(bb_->KCount(Variant("COMODI")), 40);
+}
+
+// An empty reference is no logical file: it is looked up like a name, the empty one, which no
+// link carries.
+TEST_F(FacadeTest, AnEmptyReferenceIsLookedUpAndNotFound) {
+  std::string buff, key;
+  int32_t rec = 0;
+  const std::shared_ptr<cLogicalFile> none;
+  const std::vector<std::function<void()>> calls = {
+      [&] { bb_->LreadFile(none, 1); },
+      [&] { bb_->LwriteFile(nullptr, 1, std::string(kRecordLength, '\0')); },
+      [&] { bb_->KCount(nullptr); },
+      [&] { bb_->KLength(none); },
+      [&] { bb_->InitFile(none); },
+      [&] { bb_->DelRec(none, 1); },
+      [&] { bb_->LogicalLock(none, 1); },
+      [&] { bb_->KFind(none, buff, key, rec); },
+      [&] { bb_->KPrev(nullptr, buff, key, rec); },
+  };
+  for (const auto& call : calls) {
+    BBError e = ErrorOf(call);
+    EXPECT_EQ(e.number(), -10);
+    EXPECT_EQ(e.source(), "LogicalOpen");
+    EXPECT_EQ(e.description(), "File not Found: \"\"");
+  }
 }
 
 TEST_F(FacadeTest, OrbIsClearedWhenPassedAndOptionalOtherwise) {
@@ -281,6 +302,18 @@ TEST_F(FacadeTest, ByReferenceHelpers) {
   EXPECT_EQ(day.ToLong(), 2);
   bb_->Stma(11, day, month, dayofmonth, year, date);
   EXPECT_EQ(date.ToDate(), DateTime(1968, 1, 2));
+  // Inputs may be values; outputs still reach the variables passed.
+  bb_->Stma(12, day, 12, 5, 26);
+  EXPECT_EQ(day.ToLong(), 21524);
+  bb_->Stma(11, 2, month, dayofmonth, year, date);
+  EXPECT_EQ(month.ToLong(), 1);
+  EXPECT_EQ(dayofmonth.ToLong(), 2);
+  EXPECT_EQ(year.ToLong(), 68);
+  EXPECT_EQ(date.ToDate(), DateTime(1968, 1, 2));
+  bb_->Stma(10, "0", "-*#+");
+  EXPECT_EQ(Process().code_alphabet.substr(0, 4), "-*#+");
+  bb_->Stma(10, false, std::string(",,,,"));
+  EXPECT_EQ(Process().code_alphabet.substr(0, 4), ",,,,");
   EXPECT_EQ(bb_->Sys(99), 0);
   EXPECT_EQ(bb_->VornSys(), Process().system);
 }
@@ -333,7 +366,47 @@ TEST_F(FacadeTest, InstancesShareTheTablesAndReleaseThem) {
   EXPECT_EQ(second->LogicalOpen("LINEL"), bb_->LogicalOpen("LINEL"));
   second.reset();
   EXPECT_EQ(Process().logical_files, nullptr);
-  EXPECT_EQ(ErrorOf([&] { bb_->LogicalOpen("LINEL"); }).number(), kErrObjectNotSet);
+  EXPECT_EQ(bb_->LogicalOpen("LINEL"), nullptr);
+}
+
+// Without tables (after a teardown, or when the share did not answer at start-up) a logical file
+// is not found and a physical file not opened; what needs an open file still fails.
+TEST_F(FacadeTest, WithoutTablesNothingIsFound) {
+  bb_.reset();
+  ASSERT_EQ(Process().open_files, nullptr);
+  auto bb = cBusinessBasic::Create();
+  EXPECT_NE(bb->LogicalOpen("LINEL"), nullptr);  // the share answers: tables again
+  Process().system->mUNCDrive = "elsewhere";
+  bb.reset();
+  bb = cBusinessBasic::Create();  // the share does not answer: no tables
+  ASSERT_EQ(Process().logical_files, nullptr);
+
+  EXPECT_EQ(bb->LogicalOpen("LINEL"), nullptr);
+  EXPECT_EQ(bb->OpenFile("LOOSE"), nullptr);
+  int32_t last = 0;
+  EXPECT_EQ(bb->PhysLogicalOpen("LOOSE", "L", 16, last), nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    int32_t number;
+    const char* source;
+  };
+  std::string buff, key;
+  int32_t rec = 0;
+  const Case cases[] = {
+      {"LreadFile", [&] { bb->LreadFile("LINEL", 1); }, -10, "LogicalOpen"},
+      {"KCount", [&] { bb->KCount(":D1:COMODI"); }, -10, "LogicalOpen"},
+      {"KFind", [&] { bb->KFind("COMODI", buff, key, rec); }, -10, "LogicalOpen"},
+      {"ReadFile", [&] { bb->ReadFile("LOOSE", 1, 0); }, kErrObjectNotSet, kRuntimeSource},
+      {"WriteFile", [&] { bb->WriteFile("LOOSE", "x", 0); }, -10, "iwriteFile"},
+      {"CloseFile", [&] { bb->CloseFile("LOOSE"); }, kErrObjectNotSet, kRuntimeSource},
+  };
+  for (const Case& c : cases) {
+    BBError e = ErrorOf(c.call);
+    EXPECT_EQ(e.number(), c.number) << c.name;
+    EXPECT_EQ(e.source(), c.source) << c.name;
+  }
+  EXPECT_EQ(ErrorOf(cases[0].call).description(), "File not Found: \"LINEL\"");
 }
 
 }  // namespace

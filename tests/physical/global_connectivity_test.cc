@@ -80,10 +80,15 @@ TEST_F(GlobalConnectivityTest, NothingToOpenGivesNoDescriptor) {
   EXPECT_FALSE(Process().files.IsOpen(1));
 }
 
-TEST_F(GlobalConnectivityTest, RaisesWithoutSystemOrTable) {
+// Without an open-file table nothing is opened (no table could own the file) and nothing is
+// raised; without system values the path cannot be made.
+TEST_F(GlobalConnectivityTest, NoTableOpensNothingAndNoSystemRaises) {
+  host().WriteFile("KELDLNK", "D1\\FOO", "x");
   std::string name = "FOO";
   Process().open_files.reset();
-  EXPECT_EQ(ErrorNumber([&] { iOpenFile(name); }), 91);
+  EXPECT_EQ(iOpenFile(name), nullptr);
+  EXPECT_EQ(name, "\\\\host1\\KELDLNK\\D1\\FOO");
+  EXPECT_FALSE(Process().files.IsOpen(1));
   Process().system.reset();
   name = "FOO";
   EXPECT_EQ(ErrorNumber([&] { iOpenFile(name); }), 91);
