@@ -126,6 +126,8 @@ void MemoryShareBackend::SetReadOnly(const std::string& unc, bool read_only) {
   node->read_only = read_only;
 }
 
+void MemoryShareBackend::Clear() { tree_->nodes.clear(); }
+
 std::vector<std::string> MemoryShareBackend::Paths() const {
   std::vector<std::string> paths;
   for (const auto& [key, node] : tree_->nodes) {
