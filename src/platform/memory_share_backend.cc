@@ -191,14 +191,6 @@ std::vector<std::string> MemoryShareBackend::List(const std::string& unc) {
   return names;
 }
 
-std::optional<std::string> MemoryShareBackend::VolumeName(const std::string& unc_root) {
-  auto parsed = ParseSharePath(unc_root);
-  if (!parsed || !parsed->rest.empty()) return std::nullopt;
-  auto attributes = Stat(unc_root);
-  if (!attributes || !attributes->directory) return std::nullopt;
-  return parsed->share;
-}
-
 void MemoryShareBackend::CopyFromLocal(const std::string& local, const std::string& unc) {
   std::ifstream in(local, std::ios::binary);
   if (!in) RaiseFile(kErrFileNotFound, "FileCopy", local);

@@ -4,12 +4,9 @@
 // timeout's reach, report the failure as the system reports errors, write its log locally, and
 // create nothing on the server. Skipped when the build has no SMB client or smbd cannot run here.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +21,7 @@
 #include "env/process_state.h"
 #include "platform/progress_sink.h"
 #include "support/samba_server.h"
+#include "support/silent_listener.h"
 
 namespace brimvale {
 namespace {
@@ -31,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AppTest;
 using testing::SambaServer;
+using testing::SilentListener;
 using testing::TestLine;
 
 // The SMB timeout of these runs, in seconds, and how long a run may take at most: a few timeouts
@@ -146,20 +145,12 @@ TEST_F(SmbFaultTest, ServerThatStopsAnsweringIsBoundedByTheTimeout) {
 }
 
 TEST_F(SmbFaultTest, ListenerThatNeverAnswersIsAnUnreachableShare) {
-  // Accepts connections (the kernel completes them) and never says a word.
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 16), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string silent = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  SilentListener listener;
+  ASSERT_NE(listener.port(), 0);
+  const std::string silent = listener.server();
   WriteConfiguration(silent);
 
   auto list1 = RunWithFault("  Retrieving", [] {});
-  ::close(listener);
   const std::string unreachable =
       "      error 91 attempting to connect to: \\\\" + silent + "\\KELDLNK\\";
   EXPECT_EQ(std::count(list1.begin(), list1.end(), unreachable), 2) << "both start-ups";
