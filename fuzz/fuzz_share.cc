@@ -16,9 +16,19 @@ namespace brimvale::fuzz {
 
 namespace {
 
+// The platform of this build with its shares in memory.
+LinuxPlatform& MemoryPlatform(const MemoryShareBackend& shares) {
+  static LinuxPlatform* platform = [&] {
+    auto* made = new LinuxPlatform();
+    made->SetShareBackend(std::make_unique<MemoryShareBackend>(shares));
+    return made;
+  }();
+  return *platform;
+}
+
 class FuzzPlatform : public PlatformWrapper {
  public:
-  FuzzPlatform() : PlatformWrapper(DefaultPlatform()) {}
+  explicit FuzzPlatform(Platform& target) : PlatformWrapper(target) {}
   std::string ComputerName() override { return "PC01"; }
   int32_t HostAddress(const std::string&) override { return 0x0A00A8C0; }
   void CriticalMessage(const std::string&, const std::string&) override {}
@@ -31,8 +41,8 @@ class DiscardingSink : public ProgressSink {
   std::string Item(ListId, int32_t) const override { return std::string(); }
 };
 
-FuzzPlatform& Platform() {
-  static FuzzPlatform* platform = new FuzzPlatform();
+FuzzPlatform& Platform(const MemoryShareBackend& shares) {
+  static FuzzPlatform* platform = new FuzzPlatform(MemoryPlatform(shares));
   return *platform;
 }
 
@@ -60,13 +70,10 @@ FuzzShare::FuzzShare() {
   base_ = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
           ("brimvale-fuzz-" + std::to_string(::getpid()));
   std::filesystem::remove_all(base_);
-  share_root_ = base_ / "shares";
   temp_dir_ = base_ / "temp";
-  std::filesystem::create_directories(share_root_);
   std::filesystem::create_directories(temp_dir_);
-  ::setenv("BRIMVALE_SHARE_ROOT", share_root_.c_str(), 1);
   ::setenv("TEMP", temp_dir_.c_str(), 1);
-  host_ = new hostbuilder::HostBuilder(share_root_, "host1");
+  host_ = new hostbuilder::HostBuilder(shares_, "host1");
 }
 
 FuzzShare::~FuzzShare() {
@@ -79,12 +86,12 @@ FuzzShare::~FuzzShare() {
 void FuzzShare::Begin(bool clear) {
   ResetProcess();
   if (clear) {
-    ClearDirectory(share_root_);
+    shares_.Clear();
     ClearDirectory(temp_dir_);
     delete host_;
-    host_ = new hostbuilder::HostBuilder(share_root_, "host1");
+    host_ = new hostbuilder::HostBuilder(shares_, "host1");
   }
-  Process().platform = &Platform();
+  Process().platform = &Platform(shares_);
   Process().sink = &Sink();
   Process().system = std::make_shared<cSystem>();
   Process().system->mUNCDrive = "host1";

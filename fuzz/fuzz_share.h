@@ -1,10 +1,11 @@
 #ifndef BRIMVALE_FUZZ_FUZZ_SHARE_H_
 #define BRIMVALE_FUZZ_FUZZ_SHARE_H_
 
-// What every fuzz target shares: a private share root and temporary directory for the process
-// (removed at exit), a platform with a fixed computer name and address that records message boxes
-// instead of showing them, and a sink that discards. Each input starts from a reset process with
-// cSystem naming server "host1" and data directory "D1".
+// What every fuzz target shares: shares held in memory (nothing of an input touches the disk but
+// the configuration file and the log in a private temporary directory, removed at exit), a
+// platform with a fixed computer name and address that records message boxes instead of showing
+// them, and a sink that discards. Each input starts from a reset process with cSystem naming
+// server "host1" and data directory "D1".
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "hostbuilder/host_builder.h"
+#include "platform/memory_share_backend.h"
 
 namespace brimvale::fuzz {
 
@@ -28,15 +30,14 @@ class FuzzShare {
 
   hostbuilder::HostBuilder& host() { return *host_; }
   const std::filesystem::path& temp_dir() const { return temp_dir_; }
-  const std::filesystem::path& share_root() const { return share_root_; }
 
  private:
   FuzzShare();
   ~FuzzShare();
 
   std::filesystem::path base_;
-  std::filesystem::path share_root_;
   std::filesystem::path temp_dir_;
+  MemoryShareBackend shares_;
   hostbuilder::HostBuilder* host_;
 };
 

@@ -31,7 +31,8 @@ seeds="$build/seeds"
 rm -rf "$seeds"
 "$build/bin/brimvale_fuzz_seeds" "$seeds"
 
-# Every input writes its share tree: keep it in memory where there is a tmpfs.
+# Shares live in memory; the configuration file and log of an input go to TEMP: keep that in
+# memory too where there is a tmpfs.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -105,8 +105,8 @@ std::string DataFileBuilder::data_share_path() const {
 }
 
 void DataFileBuilder::Write() {
-  WriteLocal(host_->LocalPath(directory_share_path()), directory_);
-  WriteLocal(host_->LocalPath(data_share_path()), data_);
+  host_->WriteSharePath(directory_share_path(), directory_);
+  host_->WriteSharePath(data_share_path(), data_);
 }
 
 HostBuilder::HostBuilder(fs::path share_root, std::string server)
@@ -114,25 +114,45 @@ HostBuilder::HostBuilder(fs::path share_root, std::string server)
   fs::create_directories(root_ / server_ / "KELDLNK");
 }
 
+HostBuilder::HostBuilder(MemoryShareBackend shares, std::string server)
+    : server_(std::move(server)), memory_(std::move(shares)) {
+  memory_->MakeDirectory("\\\\" + server_ + "\\KELDLNK");
+}
+
 fs::path HostBuilder::LocalPath(const std::string& share_path) const {
+  if (memory_) throw std::logic_error("host builder: a host in memory has no local paths");
   auto mapped = MapSharePath(root_.string(), share_path);
   if (!mapped) throw std::runtime_error("host builder: not a reachable share path: " + share_path);
   return fs::path(*mapped);
 }
 
 fs::path HostBuilder::ShareDir(const std::string& share) const {
+  if (memory_) {
+    memory_->MakeDirectory("\\\\" + server_ + "\\" + share);
+    return fs::path();
+  }
   fs::path dir = root_ / server_ / share;
   fs::create_directories(dir);
   return dir;
 }
 
+void HostBuilder::WriteSharePath(const std::string& share_path, const std::string& bytes) const {
+  if (memory_) {
+    memory_->WriteFile(share_path, bytes);
+  } else {
+    WriteLocal(LocalPath(share_path), bytes);
+  }
+}
+
 void HostBuilder::WriteFile(const std::string& share, const std::string& rel,
                             const std::string& bytes) const {
-  WriteLocal(LocalPath("\\\\" + server_ + "\\" + share + "\\" + rel), bytes);
+  WriteSharePath("\\\\" + server_ + "\\" + share + "\\" + rel, bytes);
 }
 
 std::string HostBuilder::ReadFile(const std::string& share, const std::string& rel) const {
-  std::ifstream in(LocalPath("\\\\" + server_ + "\\" + share + "\\" + rel), std::ios::binary);
+  const std::string share_path = "\\\\" + server_ + "\\" + share + "\\" + rel;
+  if (memory_) return memory_->ReadFile(share_path).value_or(std::string());
+  std::ifstream in(LocalPath(share_path), std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();

@@ -6,15 +6,18 @@
 // host and the benchmarks make every fixture this way.
 //
 // The tree is laid out as the platform maps share paths: "\\server\share\rest" lives at
-// root/server/share/rest.
+// root/server/share/rest, or, for a host in memory, in a MemoryShareBackend's tree.
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/memory_share_backend.h"
 
 namespace brimvale::hostbuilder {
 
@@ -77,14 +80,20 @@ class DataFileBuilder {
 class HostBuilder {
  public:
   HostBuilder(std::filesystem::path share_root, std::string server);
+  // A host in memory: every file goes into the tree that `shares` is a handle on.
+  HostBuilder(MemoryShareBackend shares, std::string server);
 
   const std::filesystem::path& root() const { return root_; }
   const std::string& server() const { return server_; }
+  bool in_memory() const { return memory_.has_value(); }
 
-  // Local path of a share path of this tree.
+  // Local path of a share path of this tree (a host on disk only; throws for one in memory).
   std::filesystem::path LocalPath(const std::string& share_path) const;
-  // Local directory of a share on this server, created.
+  // Local directory of a share on this server, created (in memory: created, and "" returned).
   std::filesystem::path ShareDir(const std::string& share) const;
+
+  // Writes a whole file at a share path of this host, creating its directories.
+  void WriteSharePath(const std::string& share_path, const std::string& bytes) const;
 
   // Writes bytes to "\\server\<share>\<rel>" (rel with backslashes), creating directories.
   void WriteFile(const std::string& share, const std::string& rel, const std::string& bytes) const;
@@ -103,6 +112,7 @@ class HostBuilder {
  private:
   std::filesystem::path root_;
   std::string server_;
+  mutable std::optional<MemoryShareBackend> memory_;
   std::map<std::string, std::unique_ptr<DataFileBuilder>> data_files_;
 };
 

@@ -103,14 +103,6 @@ std::vector<std::string> LocalShareBackend::List(const std::string& unc) {
   return ListLocal(*local);
 }
 
-std::optional<std::string> LocalShareBackend::VolumeName(const std::string& unc_root) {
-  auto parsed = ParseSharePath(unc_root);
-  if (!parsed || !parsed->rest.empty()) return std::nullopt;
-  auto attributes = Stat(unc_root);
-  if (!attributes || !attributes->directory) return std::nullopt;
-  return parsed->share;
-}
-
 void LocalShareBackend::CopyFromLocal(const std::string& local, const std::string& unc) {
   auto target = Map(unc);
   if (!target && FolderMissing(unc)) RaisePathNotFound("FileCopy", unc);

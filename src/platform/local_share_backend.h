@@ -39,7 +39,6 @@ class LocalShareBackend : public ShareBackend {
   std::unique_ptr<RandomAccessFile> Open(const std::string& unc, OpenMode mode) override;
   std::unique_ptr<TextReader> OpenText(const std::string& unc) override;
   std::vector<std::string> List(const std::string& unc) override;
-  std::optional<std::string> VolumeName(const std::string& unc_root) override;
   void CopyFromLocal(const std::string& local, const std::string& unc) override;
 
  private:

@@ -31,8 +31,10 @@ class ShareBackend {
   // Entry names of a directory; empty when it cannot be listed.
   virtual std::vector<std::string> List(const std::string& unc) = 0;
 
-  // The share's volume name when its root answers; nothing otherwise.
-  virtual std::optional<std::string> VolumeName(const std::string& unc_root) = 0;
+  // The share's volume name when its root answers; nothing otherwise. By default the root answers
+  // when Stat finds it a directory, and its volume name is the share's name (a file server's
+  // default label; a backend that can read the real label overrides this).
+  virtual std::optional<std::string> VolumeName(const std::string& unc_root);
 
   // Copies a local file onto a share file, replacing it. Raises (source "FileCopy").
   virtual void CopyFromLocal(const std::string& local, const std::string& unc) = 0;

@@ -411,14 +411,6 @@ std::vector<std::string> SmbShareBackend::List(const std::string& unc) {
   return names;
 }
 
-std::optional<std::string> SmbShareBackend::VolumeName(const std::string& unc_root) {
-  auto parsed = ParseSharePath(unc_root);
-  if (!parsed || !parsed->rest.empty()) return std::nullopt;
-  auto attributes = Stat(unc_root);
-  if (!attributes || !attributes->directory) return std::nullopt;
-  return parsed->share;
-}
-
 void SmbShareBackend::CopyFromLocal(const std::string& local, const std::string& unc) {
   UniqueFd in(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid()) RaiseErrno(errno, "FileCopy", local);

@@ -47,7 +47,6 @@ class SmbShareBackend : public ShareBackend {
   std::vector<std::string> List(const std::string& unc) override;
   // The share's name when its root answers as a directory. The library cannot read a share's
   // volume label, so the name stands in for it (a server's default label is the share name).
-  std::optional<std::string> VolumeName(const std::string& unc_root) override;
   // Writes a temporary file beside the target and renames it over the target, so a failed copy
   // leaves the old target intact.
   void CopyFromLocal(const std::string& local, const std::string& unc) override;

@@ -19,6 +19,7 @@
 #include "platform/error.h"
 #include "platform/linux_platform.h"
 #include "support/samba_server.h"
+#include "support/silent_listener.h"
 
 #if BRIMVALE_HAVE_SMB
 #include "platform/smb_share_backend.h"
@@ -148,8 +149,7 @@ TEST_F(SmbBackendTest, ReadsAndWritesAtOffsetsLikeALocalFile) {
   EXPECT_EQ(backend_->Open(unc, OpenMode::kOutput)->Size(), 0u);
   EXPECT_EQ(Slurp(Local("KELDLNK", "D1/DATA")), "");
 
-  EXPECT_EQ(Raised([&] { backend_->Open(Unc("KELDLNK", "D1"), OpenMode::kExisting); }).number(),
-            75)
+  EXPECT_EQ(Raised([&] { backend_->Open(Unc("KELDLNK", "D1"), OpenMode::kExisting); }).number(), 75)
       << "a directory is no file";
 }
 
@@ -157,7 +157,8 @@ TEST_F(SmbBackendTest, StatListTextAndVolumeName) {
   Spill(Local("KELDLNK", "D1/FOO"), "abc");
   Spill(Local("KELDLNK", ".hidden"), "x");
   fs::create_directories(Local("KELDLNK", "D1/SUB"));
-  Spill(Local("KELDLNK", "ttymap"), "PC01 12,4\r\nPC02 13\n\n" + std::string(70000, 'x') + "\nlast");
+  Spill(Local("KELDLNK", "ttymap"),
+        "PC01 12,4\r\nPC02 13\n\n" + std::string(70000, 'x') + "\nlast");
 
   auto file = backend_->Stat(Unc("KELDLNK", "D1\\FOO"));
   ASSERT_TRUE(file);
@@ -272,22 +273,14 @@ TEST_F(SmbBackendTest, UnreachableServerAndMissingShareAreMissing) {
 
 // A server that accepts the connection and never answers is given up after the timeout.
 TEST_F(SmbBackendTest, SilentServerIsGivenUpAfterTheTimeout) {
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  const std::string root = "\\\\127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
-                           "\\KELDLNK\\";
+  testing::SilentListener listener;
+  ASSERT_NE(listener.port(), 0);
+  const std::string root = "\\\\" + listener.server() + "\\KELDLNK\\";
   SmbSettings settings = Settings();
   settings.timeout_ms = 1000;
   SmbShareBackend backend(settings);
   EXPECT_FALSE(backend.VolumeName(root));
   EXPECT_NE(Raised([&] { backend.Open(root + "ttymap", OpenMode::kExisting); }).number(), 0);
-  ::close(listener);
 }
 
 TEST_F(SmbBackendTest, LoginsToAShareThatNeedsAUser) {

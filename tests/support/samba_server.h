@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace brimvale::testing {
 
@@ -81,6 +82,43 @@ class SambaServer {
   // Whether SECURE accepts kUser with kPassword.
   bool has_user() const { return has_user_; }
   pid_t pid() const { return pid_; }
+
+  // Sends a signal to smbd and to every process it forked (one serves each client connection):
+  // SIGKILL takes the server away in the middle of a conversation, SIGSTOP leaves its
+  // connections open with nobody answering, SIGCONT lets it go on.
+  void SignalAll(int signal) const {
+    if (pid_ <= 0) return;
+    std::vector<pid_t> pids = {pid_};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      // pid (comm) state ppid ...: comm may hold spaces, so read after the last ')'.
+      const std::string::size_type close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 1));
+      std::string state;
+      pid_t ppid = 0;
+      rest >> state >> ppid;
+      if (ppid == pid_) pids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    for (pid_t pid : pids) ::kill(pid, signal);
+  }
+
+  // Stops the server and starts it again (on a new port, with empty shares). False when it does
+  // not come back; Reason() then says why.
+  static bool Restart() {
+    Holder& holder = TheHolder();
+    if (!holder.server) return false;
+    holder.server->Stop();
+    if (!holder.server->Start(holder.reason)) {
+      holder.server.reset();
+      return false;
+    }
+    return true;
+  }
 
   // Stops smbd (and samba-dcerpcd) by pid and removes the temporary directory. Idempotent.
   void Stop() {

@@ -1,0 +1,211 @@
+#include "platform/memory_share_backend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/error.h"
+#include "platform/file_line_reader.h"
+#include "platform/posix_file.h"
+#include "platform/share_path.h"
+
+namespace brimvale {
+
+namespace {
+
+// A file may not grow past this: a damaged offset far beyond the data would otherwise claim
+// gigabytes of memory. A write beyond it fails as on a full disk.
+constexpr uint64_t kMaxFileSize = uint64_t{256} << 20;
+
+[[noreturn]] void RaiseFile(int32_t number, const std::string& source, const std::string& shown) {
+  Raise(number, source, StandardDescription(number) + ": " + shown);
+}
+
+class MemoryFile : public RandomAccessFile {
+ public:
+  MemoryFile(std::shared_ptr<std::string> bytes, bool writable, std::string shown)
+      : bytes_(std::move(bytes)), writable_(writable), shown_(std::move(shown)) {}
+
+  size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
+    if (offset >= bytes_->size()) return 0;
+    const size_t count = std::min<uint64_t>(n, bytes_->size() - offset);
+    std::memcpy(buf, bytes_->data() + offset, count);
+    return count;
+  }
+
+  void WriteAt(uint64_t offset, const char* data, size_t n) override {
+    if (!writable_) RaiseFile(kErrPermissionDenied, "Put", shown_);
+    if (offset > kMaxFileSize || n > kMaxFileSize - offset) RaiseFile(kErrDiskFull, "Put", shown_);
+    if (offset + n > bytes_->size()) bytes_->resize(offset + n, '\0');
+    std::memcpy(bytes_->data() + offset, data, n);
+  }
+
+  uint64_t Size() override { return bytes_->size(); }
+
+ private:
+  std::shared_ptr<std::string> bytes_;
+  bool writable_;
+  std::string shown_;
+};
+
+}  // namespace
+
+MemoryShareBackend::MemoryShareBackend() : tree_(std::make_shared<Tree>()) {}
+
+std::optional<std::string> MemoryShareBackend::Key(const std::string& unc) {
+  auto parsed = ParseSharePath(unc);
+  if (!parsed) return std::nullopt;
+  std::string key = parsed->server + '\\' + parsed->share;
+  for (const std::string& part : parsed->rest) key += '\\' + part;
+  return key;
+}
+
+std::string MemoryShareBackend::Key(const std::string& unc, const char* fixture_call) {
+  auto key = Key(unc);
+  if (!key) {
+    throw std::invalid_argument(std::string("MemoryShareBackend::") + fixture_call +
+                                ": not a share path: " + unc);
+  }
+  return *key;
+}
+
+std::string MemoryShareBackend::ParentKey(const std::string& key) {
+  const std::string::size_type slash = key.rfind('\\');
+  return slash == std::string::npos ? std::string() : key.substr(0, slash);
+}
+
+void MemoryShareBackend::MakeDirectories(const std::string& key) {
+  for (std::string::size_type at = key.find('\\');; at = key.find('\\', at + 1)) {
+    Node& node = tree_->nodes[key.substr(0, at)];
+    node.directory = true;
+    node.bytes.reset();
+    if (at == std::string::npos) break;
+  }
+}
+
+MemoryShareBackend::Node* MemoryShareBackend::Find(const std::string& key) {
+  auto found = tree_->nodes.find(key);
+  return found == tree_->nodes.end() ? nullptr : &found->second;
+}
+
+void MemoryShareBackend::WriteFile(const std::string& unc, const std::string& bytes) {
+  const std::string key = Key(unc, "WriteFile");
+  MakeDirectories(ParentKey(key));
+  Node& node = tree_->nodes[key];
+  node.directory = false;
+  node.bytes = std::make_shared<std::string>(bytes);
+}
+
+std::optional<std::string> MemoryShareBackend::ReadFile(const std::string& unc) const {
+  auto found = tree_->nodes.find(Key(unc, "ReadFile"));
+  if (found == tree_->nodes.end() || found->second.directory) return std::nullopt;
+  return *found->second.bytes;
+}
+
+void MemoryShareBackend::MakeDirectory(const std::string& unc) {
+  MakeDirectories(Key(unc, "MakeDirectory"));
+}
+
+bool MemoryShareBackend::Remove(const std::string& unc) {
+  const std::string key = Key(unc, "Remove");
+  auto& nodes = tree_->nodes;
+  auto found = nodes.find(key);
+  if (found == nodes.end()) return false;
+  const std::string below = key + '\\';
+  auto end = nodes.lower_bound(below);
+  while (end != nodes.end() && end->first.compare(0, below.size(), below) == 0) ++end;
+  nodes.erase(found, end);
+  return true;
+}
+
+void MemoryShareBackend::SetReadOnly(const std::string& unc, bool read_only) {
+  Node* node = Find(Key(unc, "SetReadOnly"));
+  if (node == nullptr) throw std::invalid_argument("MemoryShareBackend::SetReadOnly: no " + unc);
+  node->read_only = read_only;
+}
+
+void MemoryShareBackend::Clear() { tree_->nodes.clear(); }
+
+std::vector<std::string> MemoryShareBackend::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [key, node] : tree_->nodes) {
+    if (key.find('\\') != std::string::npos) paths.push_back("\\\\" + key);
+  }
+  return paths;
+}
+
+std::optional<FileAttributes> MemoryShareBackend::Stat(const std::string& unc) {
+  auto key = Key(unc);
+  if (!key) return std::nullopt;
+  const Node* node = Find(*key);
+  if (node == nullptr) return std::nullopt;
+  FileAttributes attributes;
+  attributes.directory = node->directory;
+  const std::string::size_type slash = key->rfind('\\');
+  attributes.hidden = (*key)[slash + 1] == '.';
+  attributes.read_only = node->read_only;
+  return attributes;
+}
+
+std::unique_ptr<RandomAccessFile> MemoryShareBackend::Open(const std::string& unc, OpenMode mode) {
+  auto key = Key(unc);
+  if (!key) RaiseFile(kErrFileNotFound, "Open", unc);
+  Node* node = Find(*key);
+  if (node == nullptr) {
+    // Created only where its directory exists, as an open on a file system creates it.
+    const Node* parent = Find(ParentKey(*key));
+    if (mode == OpenMode::kExisting || parent == nullptr || !parent->directory) {
+      RaiseFile(kErrFileNotFound, "Open", unc);
+    }
+    node = &tree_->nodes[*key];
+    node->bytes = std::make_shared<std::string>();
+  }
+  if (node->directory) RaiseFile(kErrPathFileAccess, "Open", unc);
+  if (node->read_only) RaiseFile(kErrPermissionDenied, "Open", unc);
+  if (mode == OpenMode::kOutput) node->bytes->clear();
+  return std::make_unique<MemoryFile>(node->bytes, true, unc);
+}
+
+std::unique_ptr<TextReader> MemoryShareBackend::OpenText(const std::string& unc) {
+  auto key = Key(unc);
+  if (!key) return nullptr;
+  const Node* node = Find(*key);
+  if (node == nullptr || node->directory) return nullptr;
+  return MakeFileLineReader(std::make_unique<MemoryFile>(node->bytes, false, unc));
+}
+
+std::vector<std::string> MemoryShareBackend::List(const std::string& unc) {
+  auto key = Key(unc);
+  if (!key) return {};
+  const Node* node = Find(*key);
+  if (node == nullptr || !node->directory) return {};
+  const std::string below = *key + '\\';
+  std::vector<std::string> names;
+  for (auto it = tree_->nodes.lower_bound(below);
+       it != tree_->nodes.end() && it->first.compare(0, below.size(), below) == 0; ++it) {
+    std::string name = it->first.substr(below.size());
+    if (name.find('\\') == std::string::npos) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+void MemoryShareBackend::CopyFromLocal(const std::string& local, const std::string& unc) {
+  std::ifstream in(local, std::ios::binary);
+  if (!in) RaiseFile(kErrFileNotFound, "FileCopy", local);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) RaiseFile(kErrDeviceIo, "FileCopy", local);
+
+  auto key = Key(unc);
+  if (!key) RaiseFile(kErrFileNotFound, "FileCopy", unc);
+  const Node* parent = Find(ParentKey(*key));
+  if (parent == nullptr || !parent->directory) RaiseFile(kErrFileNotFound, "FileCopy", unc);
+  Node& node = tree_->nodes[*key];
+  if (node.directory) RaiseFile(kErrPathFileAccess, "FileCopy", unc);
+  if (node.read_only) RaiseFile(kErrPermissionDenied, "FileCopy", unc);
+  // A new body, as a copy renamed over the target leaves files already open on the old one.
+  node.bytes = std::make_shared<std::string>(std::move(bytes));
+}
+
+}  // namespace brimvale

@@ -1,0 +1,76 @@
+#ifndef BRIMVALE_PLATFORM_MEMORY_SHARE_BACKEND_H_
+#define BRIMVALE_PLATFORM_MEMORY_SHARE_BACKEND_H_
+
+// Share trees kept in memory: "\\server\share\rest" names a node of a tree held by this object,
+// with no disk underneath. It keeps every contract of ShareBackend as the local mapping does
+// (paths the parser refuses are missing, short reads at the end of a file, files created by an
+// open where the directory exists, text reading, directory listing, the volume query of a share
+// root, copies), so tests and fuzz targets that do not exist to test the disk run on it, and the
+// fault-injecting platform wraps it like any other backend.
+//
+// Copies of a MemoryShareBackend are handles on the same tree: a test keeps one to build and
+// inspect the host while the platform owns another. Names compare exactly, as on the host's
+// file systems. An open file keeps its bytes when the file is removed, as on POSIX.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/share_backend.h"
+
+namespace brimvale {
+
+class MemoryShareBackend : public ShareBackend {
+ public:
+  MemoryShareBackend();
+
+  // Building and inspecting the tree. Each takes a share path; one that the share-path parser
+  // refuses throws std::invalid_argument (a fixture error, not a host condition).
+  // Writes a whole file, creating its directories; replaces a file of that name.
+  void WriteFile(const std::string& unc, const std::string& bytes);
+  // The bytes of a file; nothing for a directory or a missing name.
+  std::optional<std::string> ReadFile(const std::string& unc) const;
+  // Creates a directory and its parents (a server's share root is "\\server\share").
+  void MakeDirectory(const std::string& unc);
+  // Removes a file, or a directory with everything below it. False when nothing was there.
+  bool Remove(const std::string& unc);
+  // A read-only file opens for reading only: opening it to write raises 70.
+  void SetReadOnly(const std::string& unc, bool read_only);
+  // Removes every server's shares.
+  void Clear();
+  // Every file and directory, as share paths, in name order.
+  std::vector<std::string> Paths() const;
+
+  std::optional<FileAttributes> Stat(const std::string& unc) override;
+  std::unique_ptr<RandomAccessFile> Open(const std::string& unc, OpenMode mode) override;
+  std::unique_ptr<TextReader> OpenText(const std::string& unc) override;
+  std::vector<std::string> List(const std::string& unc) override;
+  void CopyFromLocal(const std::string& local, const std::string& unc) override;
+
+ private:
+  struct Node {
+    bool directory = false;
+    bool read_only = false;
+    std::shared_ptr<std::string> bytes;  // files only; shared with the files opened on it
+  };
+  struct Tree {
+    // Keyed by the path below the server: "server\share\a\b".
+    std::map<std::string, Node> nodes;
+  };
+
+  // The tree key of a share path; nothing when the parser refuses it.
+  static std::optional<std::string> Key(const std::string& unc);
+  static std::string Key(const std::string& unc, const char* fixture_call);
+  // The key of the directory holding a key ("" for a server's share root).
+  static std::string ParentKey(const std::string& key);
+  void MakeDirectories(const std::string& key);
+  Node* Find(const std::string& key);
+
+  std::shared_ptr<Tree> tree_;
+};
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_PLATFORM_MEMORY_SHARE_BACKEND_H_
