@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -36,8 +37,10 @@ class MemoryFile : public RandomAccessFile {
   }
 
   void WriteAt(uint64_t offset, const char* data, size_t n) override {
-    if (!writable_) RaiseFile(kErrPermissionDenied, "Put", shown_);
-    if (offset > kMaxFileSize || n > kMaxFileSize - offset) RaiseFile(kErrDiskFull, "Put", shown_);
+    if (!writable_) RaiseFile(kErrPermissionDenied, "Write", shown_);
+    if (offset > kMaxFileSize || n > kMaxFileSize - offset) {
+      RaiseFile(kErrDiskFull, "Write", shown_);
+    }
     if (offset + n > bytes_->size()) bytes_->resize(offset + n, '\0');
     std::memcpy(bytes_->data() + offset, data, n);
   }
@@ -154,18 +157,19 @@ std::unique_ptr<RandomAccessFile> MemoryShareBackend::Open(const std::string& un
   if (!key) RaiseFile(kErrFileNotFound, "Open", unc);
   Node* node = Find(*key);
   if (node == nullptr) {
-    // Created only where its directory exists, as an open on a file system creates it.
-    const Node* parent = Find(ParentKey(*key));
-    if (mode == OpenMode::kExisting || parent == nullptr || !parent->directory) {
+    // Created only where its folder exists, as an open on a file system creates it.
+    RaiseIfNoFolder(*key, "Open", unc);
+    if (mode == OpenMode::kExisting || mode == OpenMode::kReadOnly) {
       RaiseFile(kErrFileNotFound, "Open", unc);
     }
     node = &tree_->nodes[*key];
     node->bytes = std::make_shared<std::string>();
   }
   if (node->directory) RaiseFile(kErrPathFileAccess, "Open", unc);
-  if (node->read_only) RaiseFile(kErrPermissionDenied, "Open", unc);
+  const bool writable = mode != OpenMode::kReadOnly;
+  if (node->read_only && writable) RaiseFile(kErrPermissionDenied, "Open", unc);
   if (mode == OpenMode::kOutput) node->bytes->clear();
-  return std::make_unique<MemoryFile>(node->bytes, true, unc);
+  return std::make_unique<MemoryFile>(node->bytes, writable, unc);
 }
 
 std::unique_ptr<TextReader> MemoryShareBackend::OpenText(const std::string& unc) {
@@ -191,16 +195,35 @@ std::vector<std::string> MemoryShareBackend::List(const std::string& unc) {
   return names;
 }
 
+void MemoryShareBackend::RaiseIfNoFolder(const std::string& key, const char* source,
+                                         const std::string& unc) {
+  const std::string parent = ParentKey(key);
+  const Node* folder = Find(parent);
+  if (folder != nullptr && folder->directory) return;
+  // A missing share is a missing file, as for the other backends; a missing folder inside a
+  // share is a missing path.
+  const bool share_exists = parent.find('\\') != std::string::npos && Find(ShareKey(key));
+  RaiseFile(share_exists ? kErrPathNotFound : kErrFileNotFound, source, unc);
+}
+
+std::string MemoryShareBackend::ShareKey(const std::string& key) {
+  const std::string::size_type first = key.find('\\');
+  const std::string::size_type second = key.find('\\', first + 1);
+  return key.substr(0, second);
+}
+
 void MemoryShareBackend::CopyFromLocal(const std::string& local, const std::string& unc) {
   std::ifstream in(local, std::ios::binary);
-  if (!in) RaiseFile(kErrFileNotFound, "FileCopy", local);
+  if (!in) {
+    const bool folder = std::filesystem::is_directory(std::filesystem::path(local).parent_path());
+    RaiseFile(folder ? kErrFileNotFound : kErrPathNotFound, "FileCopy", local);
+  }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) RaiseFile(kErrDeviceIo, "FileCopy", local);
 
   auto key = Key(unc);
   if (!key) RaiseFile(kErrFileNotFound, "FileCopy", unc);
-  const Node* parent = Find(ParentKey(*key));
-  if (parent == nullptr || !parent->directory) RaiseFile(kErrFileNotFound, "FileCopy", unc);
+  RaiseIfNoFolder(*key, "FileCopy", unc);
   Node& node = tree_->nodes[*key];
   if (node.directory) RaiseFile(kErrPathFileAccess, "FileCopy", unc);
   if (node.read_only) RaiseFile(kErrPermissionDenied, "FileCopy", unc);

@@ -65,6 +65,11 @@ class MemoryShareBackend : public ShareBackend {
   static std::string Key(const std::string& unc, const char* fixture_call);
   // The key of the directory holding a key ("" for a server's share root).
   static std::string ParentKey(const std::string& key);
+  // The key of the share a key lies in ("server\share").
+  static std::string ShareKey(const std::string& key);
+  // Raises as an open or copy of a missing name in a missing folder does: 76, or 53 when the
+  // share itself is missing. Returns when the folder exists.
+  void RaiseIfNoFolder(const std::string& key, const char* source, const std::string& unc);
   void MakeDirectories(const std::string& key);
   Node* Find(const std::string& key);
 

@@ -65,6 +65,14 @@ class Script {
     Stat(kShare + "\\D1\\NEW");
     Open(kShare + "\\NODIR\\NEW", OpenMode::kReadWrite);
     Open(kShare + "\\D1\\SUB", OpenMode::kReadWrite);
+    Open(kShare + "\\D1\\NONE", OpenMode::kReadOnly);
+    Open(kShare + "\\NODIR\\NONE", OpenMode::kReadOnly);
+    {
+      auto reading = backend_.Open(kShare + "\\D1\\FILE", OpenMode::kReadOnly);
+      Read(*reading, 0, 3);
+      Note("write on a file opened for reading",
+           "error " + std::to_string(RaisedNumber([&] { reading->WriteAt(0, "w", 1); })));
+    }
     Open(kShare + "\\D1\\..\\x", OpenMode::kReadWrite);
     Open("\\\\\\KELDLNK\\x", OpenMode::kReadWrite);
     {
