@@ -47,7 +47,8 @@ class HeadlessCli(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         report = json.loads(result.stdout)
         self.assertEqual(set(report), {"List1", "List2", "List3", "List4", "Label2", "lblOS",
-                                       "error"})
+                                       "error", "verdict"})
+        self.assertEqual(report["verdict"], f"Result: passed, {len(report['List3'])} lines listed")
         self.assertIsNone(report["error"])
         self.assertEqual(report["List1"][0], "Brimvale.exe  version 3.0.1")
         self.assertEqual(report["List1"][-5], "Test complete...")

@@ -28,13 +28,19 @@ TEST(RunReportTest, JsonKeepsEntriesWholeAndDecodesHostText) {
             "{\"List1\": [\"Brimvale.exe  version 3.0.1\", \"     x\\r\\n     y\"], "
             "\"List2\": [], \"List3\": [\"     12\\tA  \\tCAF\u00C9\\t7\"], \"List4\": [], "
             "\"Label2\": \" Log file location :/tmp/Brimvale.Log\", "
-            "\"lblOS\": \"OS is \\\"quoted\\\" \\\\ \\u0001\", \"error\": null}");
+            "\"lblOS\": \"OS is \\\"quoted\\\" \\\\ \\u0001\", \"error\": null, "
+            "\"verdict\": \"\"}");
 
-  report.error = RunError{91, "Brimvale", "Object variable or With block variable not set"};
+  report.error = RunError{91, "Brimvale", "Object variable or With block variable not set",
+                          "the terminal map \\\\h\\KELDLNK\\ttymap was not found"};
+  report.verdict = "Result: the run ended with error 91";
   const std::string json = ToJson(report);
   EXPECT_NE(json.find("\"error\": {\"number\": 91, \"source\": \"Brimvale\", \"description\": "
-                      "\"Object variable or With block variable not set\"}"),
-            std::string::npos);
+                      "\"Object variable or With block variable not set\", \"detail\": "
+                      "\"the terminal map \\\\\\\\h\\\\KELDLNK\\\\ttymap was not found\"}, "
+                      "\"verdict\": \"Result: the run ended with error 91\"}"),
+            std::string::npos)
+      << json;
 }
 
 TEST(RunReportTest, ExitCodes) {
