@@ -13,8 +13,7 @@ TEST(Cp1252Test, DecodesEveryByteToUtf8) {
   EXPECT_EQ(Cp1252ToUtf8("\x80\x96\x9F"), "\u20AC\u2013\u0178");
   EXPECT_EQ(Cp1252ToUtf8("\xE9\xFF\xA0"), "\u00E9\u00FF\u00A0");
   // Unassigned bytes keep their number as control characters instead of being dropped.
-  EXPECT_EQ(Cp1252ToUtf8(std::string("\x81\x8D\x8F\x90\x9D", 5)),
-            "\u0081\u008D\u008F\u0090\u009D");
+  EXPECT_EQ(Cp1252ToUtf8(std::string("\x81\x8D\x8F\x90\x9D", 5)), "\u0081\u008D\u008F\u0090\u009D");
   EXPECT_EQ(Cp1252ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
@@ -60,8 +59,22 @@ TEST(AppOptionsTest, ParsesTheCommandLine) {
   EXPECT_TRUE(options->headless) << "--json implies --headless";
   EXPECT_EQ(options->share_root, "/srv/shares");
   EXPECT_EQ(ParseAppOptions({"--share-root=/x"}, error)->share_root, "/x");
-  for (const auto& bad : std::vector<std::vector<std::string>>{
-           {"--share-root"}, {"--share-root="}, {"--nope"}, {"file"}, {"--demo", "--share-root", "/x"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--demo-dir", "/d"}, {"--demo-dir=/d"}}) {
+    options = ParseAppOptions(args, error);
+    ASSERT_TRUE(options) << args[0];
+    EXPECT_TRUE(options->demo) << "--demo-dir implies --demo";
+    EXPECT_EQ(options->demo_dir, "/d");
+  }
+  for (const auto& bad :
+       std::vector<std::vector<std::string>>{{"--share-root"},
+                                             {"--share-root="},
+                                             {"--nope"},
+                                             {"file"},
+                                             {"--demo", "--share-root", "/x"},
+                                             {"--demo-dir"},
+                                             {"--demo-dir="},
+                                             {"--demo-dir", "/d", "--share-root", "/x"}}) {
     EXPECT_FALSE(ParseAppOptions(bad, error)) << bad[0];
   }
 }
