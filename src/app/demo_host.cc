@@ -338,8 +338,8 @@ DemoHost::~DemoHost() {
 std::string KeptDemoHostText(const DemoHost& demo) {
   const std::string settings = "TEMP=" + ShellWord(demo.temp_dir().string()) + " " +
                                kShareRootVariable + "=" + ShellWord(demo.share_root().string());
-  return "The demo host is kept in " + demo.base().string() +
-         ". To test it again, or to look at its files:\n"
+  return "demo host kept in " + demo.base().string() +
+         "; to test it again, or to look at its files:\n"
          "  " + settings + " brimvale --headless\n"
          "  " + settings + " bbtool lines\n";
 }
