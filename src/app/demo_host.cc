@@ -269,7 +269,7 @@ std::filesystem::path NamedFolder(const std::filesystem::path& folder) {
       Raise(75, "DemoHost", absolute.string() + " is not a folder");
     }
     if (!std::filesystem::is_empty(absolute, error)) {
-      Raise(75, "DemoHost", "The folder " + absolute.string() + " is not empty");
+      Raise(75, "DemoHost", "the folder " + absolute.string() + " is not empty");
     }
   }
   std::filesystem::create_directories(absolute);

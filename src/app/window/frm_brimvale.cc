@@ -14,7 +14,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
-#include <optional>
 
 #include "app/run_sequence.h"
 #include "app/window/list_clipboard.h"
@@ -136,13 +135,13 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
   // The original arrangement: buttons and the OS label on top; List1 down the left; List2 and
   // List3 side by side, List4 below them; the verdict, then the log location and Exit at the
   // bottom. The lists take the room the window gains, in the proportions of their first sizes.
-  const int design_width = DesignSize().width();
-  cmdStart_->setMinimumWidth(std::min(2325 / kTwipsPerPixel, cmdStart_->sizeHint().width() * 2));
-  cmdPrint_->setMinimumWidth(std::min(2325 / kTwipsPerPixel, cmdPrint_->sizeHint().width() * 2));
+  // The two top buttons keep their designed width (2325 twips).
+  cmdStart_->setMinimumWidth(2325 / kTwipsPerPixel);
+  cmdPrint_->setMinimumWidth(2325 / kTwipsPerPixel);
   auto* top = new QHBoxLayout;
   top->addWidget(cmdStart_);
   top->addWidget(cmdPrint_);
-  top->addSpacing(design_width / 40);
+  top->addSpacing(cmdStart_->fontMetrics().averageCharWidth() * 3);
   top->addWidget(lblOS_, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(Label2_, 1);
