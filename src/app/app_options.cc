@@ -11,6 +11,23 @@ bool Set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// The directory of an option that takes one, as "--name DIR" or "--name=DIR" (i moves past it);
+// nothing when args[i] is another option, "" with error set when the directory is missing.
+std::optional<std::string> DirectoryValue(const std::vector<std::string>& args, size_t& i,
+                                          const std::string& name, std::string& error) {
+  const std::string& arg = args[i];
+  std::string value;
+  if (arg == name) {
+    if (i + 1 < args.size()) value = args[++i];
+  } else if (arg.rfind(name + "=", 0) == 0) {
+    value = arg.substr(name.size() + 1);
+  } else {
+    return std::nullopt;
+  }
+  if (value.empty()) error = name + " needs a directory";
+  return value;
+}
+
 }  // namespace
 
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args,
@@ -27,18 +44,13 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args,
       options.demo = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
-    } else if (arg == "--share-root") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "--share-root needs a directory";
-        return std::nullopt;
-      }
-      options.share_root = args[++i];
-    } else if (arg.rfind("--share-root=", 0) == 0) {
-      options.share_root = arg.substr(sizeof("--share-root=") - 1);
-      if (options.share_root->empty()) {
-        error = "--share-root needs a directory";
-        return std::nullopt;
-      }
+    } else if (const auto root = DirectoryValue(args, i, "--share-root", error)) {
+      if (root->empty()) return std::nullopt;
+      options.share_root = *root;
+    } else if (const auto folder = DirectoryValue(args, i, "--demo-dir", error)) {
+      if (folder->empty()) return std::nullopt;
+      options.demo_dir = *folder;
+      options.demo = true;
     } else {
       error = "unknown argument: " + arg;
       return std::nullopt;
@@ -52,7 +64,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args,
 }
 
 std::string UsageText() {
-  return "Usage: brimvale [--headless] [--json] [--demo] [--share-root DIR]\n"
+  return "Usage: brimvale [--headless] [--json] [--demo | --demo-dir DIR] [--share-root DIR]\n"
          "\n"
          "Tests whether this computer can reach and decode the business data on the host.\n"
          "Without options it shows the test window; press Start to run the test.\n"
@@ -62,11 +74,16 @@ std::string UsageText() {
          "  --json             like --headless, printing one JSON object\n"
          "  --demo             build a demo host in a private temporary folder and test it\n"
          "                     (in the window when a display is available, headless otherwise)\n"
+         "                     and remove it again\n"
+         "  --demo-dir DIR     like --demo, building the host in DIR (new or empty) and keeping\n"
+         "                     it; prints the TEMP and BRIMVALE_SHARE_ROOT settings that point\n"
+         "                     brimvale and bbtool at it\n"
          "  --share-root DIR   the directory holding the shares: \\\\server\\share\\rest is\n"
          "                     DIR/server/share/rest (default: $BRIMVALE_SHARE_ROOT)\n"
          "  --help             show this text\n"
          "\n"
-         "TEMP names the directory holding qVXCatalog.ini and receiving Brimvale.Log.\n"
+         "TEMP names the directory holding qVXCatalog.ini and receiving Brimvale.Log (when it\n"
+         "is unset: TMPDIR, else /tmp).\n"
          "\n"
          "Exit status (headless): 0 the test passed; 1 the run completed but the test did not\n"
          "pass; 2 an error ended the run; 64 bad command line; 69 no display for the window.\n";

@@ -13,21 +13,27 @@ struct AppOptions {
   bool headless = false;  // run one Start in the terminal instead of showing the window
   bool json = false;      // headless, printing one JSON object (implies headless)
   bool demo = false;      // build the demo host in a private folder and test against it
+  std::optional<std::string> demo_dir;  // build the demo host here and keep it (implies demo)
   bool help = false;
   std::optional<std::string> share_root;  // maps share paths below this directory
 };
 
 // Parses the arguments after the program name. Returns nothing and sets error on a usage error:
-// an unknown option, a missing directory after --share-root, a positional argument, or --demo
-// with --share-root (the demo makes its own shares).
-std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args,
-                                          std::string& error);
+// an unknown option, a missing directory after --share-root or --demo-dir, a positional argument,
+// or --demo with --share-root (the demo makes its own shares).
+std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error);
 
 std::string UsageText();
 
 // Whether a window can be shown: QT_QPA_PLATFORM names a platform, or DISPLAY or WAYLAND_DISPLAY
-// is set (the variables are read from the process environment).
+// is set (the variables are read from the process environment). A display that is named may still
+// not answer (see DisplayAnswers).
 bool DisplayAvailable();
+
+// What the program says when it has no display for the window: none is named, or the one named
+// does not answer.
+inline constexpr const char* kNoDisplayReason =
+    "no display is available (DISPLAY and WAYLAND_DISPLAY name none that answers)";
 
 }  // namespace brimvale
 

@@ -18,6 +18,7 @@
 #include "hostbuilder/index_builder.h"
 #include "platform/error.h"
 #include "platform/linux_platform.h"
+#include "platform/local_share_backend.h"
 
 namespace brimvale {
 
@@ -244,16 +245,68 @@ int BuildDemoShares(const std::filesystem::path& share_root, const std::string& 
   return listed;
 }
 
-DemoHost::DemoHost(const std::string& computer_name) {
-  try {
-    std::error_code no_temp;
-    std::filesystem::path parent = std::filesystem::temp_directory_path(no_temp);
-    if (no_temp) parent = "/tmp";
-    std::string pattern = (parent / "brimvale-demo-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      Raise(75, "DemoHost", "Cannot create a folder for the demo host below " + parent.string());
+namespace {
+
+// A folder of its own below the system's temporary directory.
+std::filesystem::path NewPrivateFolder() {
+  std::error_code no_temp;
+  std::filesystem::path parent = std::filesystem::temp_directory_path(no_temp);
+  if (no_temp) parent = "/tmp";
+  std::string pattern = (parent / "brimvale-demo-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    Raise(75, "DemoHost", "Cannot create a folder for the demo host below " + parent.string());
+  }
+  return pattern;
+}
+
+// The folder the user named: made when missing; an existing one must be an empty folder, so that
+// nothing of the user's is overwritten.
+std::filesystem::path NamedFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path absolute = std::filesystem::absolute(folder).lexically_normal();
+  std::error_code error;
+  if (std::filesystem::exists(absolute, error)) {
+    if (!std::filesystem::is_directory(absolute, error)) {
+      Raise(75, "DemoHost", absolute.string() + " is not a folder");
     }
-    base_ = pattern;
+    if (!std::filesystem::is_empty(absolute, error)) {
+      Raise(75, "DemoHost", "the folder " + absolute.string() + " is not empty");
+    }
+  }
+  std::filesystem::create_directories(absolute);
+  return absolute;
+}
+
+void PutBack(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = ::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// A word as a POSIX shell reads it back unchanged.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789/._-+:,@%") == std::string::npos) {
+    return word;
+  }
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+DemoHost::DemoHost(const std::string& computer_name,
+                   const std::optional<std::filesystem::path>& keep_in)
+    : kept_(keep_in.has_value()) {
+  try {
+    base_ = keep_in ? NamedFolder(*keep_in) : NewPrivateFolder();
     std::filesystem::create_directories(temp_dir());
     const std::string computer =
         computer_name.empty() ? DefaultPlatform().ComputerName() : computer_name;
@@ -269,20 +322,26 @@ DemoHost::DemoHost(const std::string& computer_name) {
   } catch (const std::exception& error) {
     Raise(75, "DemoHost", std::string("Cannot build the demo host: ") + error.what());
   }
-  if (const char* temp = ::getenv("TEMP")) previous_temp_ = temp;
+  previous_temp_ = Variable("TEMP");
+  previous_share_root_ = Variable(kShareRootVariable);
   ::setenv("TEMP", temp_dir().c_str(), 1);
-  SetShareRoot(share_root().string());
+  ::setenv(kShareRootVariable, share_root().c_str(), 1);
 }
 
 DemoHost::~DemoHost() {
-  SetShareRoot(std::nullopt);
-  if (previous_temp_) {
-    ::setenv("TEMP", previous_temp_->c_str(), 1);
-  } else {
-    ::unsetenv("TEMP");
-  }
+  PutBack(kShareRootVariable, previous_share_root_);
+  PutBack("TEMP", previous_temp_);
   std::error_code ignored;
-  if (!base_.empty()) std::filesystem::remove_all(base_, ignored);
+  if (!base_.empty() && !kept_) std::filesystem::remove_all(base_, ignored);
+}
+
+std::string KeptDemoHostText(const DemoHost& demo) {
+  const std::string settings = "TEMP=" + ShellWord(demo.temp_dir().string()) + " " +
+                               kShareRootVariable + "=" + ShellWord(demo.share_root().string());
+  return "demo host kept in " + demo.base().string() +
+         "; to test it again, or to look at its files:\n"
+         "  " + settings + " brimvale --headless\n"
+         "  " + settings + " bbtool lines\n";
 }
 
 }  // namespace brimvale

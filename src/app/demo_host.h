@@ -2,7 +2,8 @@
 #define BRIMVALE_APP_DEMO_HOST_H_
 
 // A realistic host for trying the connection test without a server: a share tree and a private
-// temporary directory in a new folder below the system's temporary directory.
+// temporary directory, in a new folder below the system's temporary directory (removed again), or
+// in a folder the user names (kept, for later runs and for bbtool).
 
 #include <filesystem>
 #include <optional>
@@ -16,17 +17,22 @@ inline constexpr const char* kDemoDirectory = "D1";
 class DemoHost {
  public:
   // Builds the host and points the process at it: TEMP names the private temporary directory
-  // (holding qVXCatalog.ini), and the default platform maps shares below the private share root.
-  // The terminal map names computer_name (empty: this computer's name). Raises BBError when the
-  // folder cannot be made or written.
-  explicit DemoHost(const std::string& computer_name = std::string());
-  // Removes the folder and puts TEMP and the share root back as they were.
+  // (holding qVXCatalog.ini), and BRIMVALE_SHARE_ROOT the private share root. The terminal map
+  // names computer_name (empty: this computer's name). With keep_in, the host is built in that
+  // folder (made when missing; it must be empty) and kept; otherwise in a new folder below the
+  // system's temporary directory. Raises BBError (75) when the folder cannot be made or written,
+  // or names something that is not an empty folder.
+  explicit DemoHost(const std::string& computer_name = std::string(),
+                    const std::optional<std::filesystem::path>& keep_in = std::nullopt);
+  // Removes the folder unless it is kept, and puts TEMP and BRIMVALE_SHARE_ROOT back as they
+  // were.
   ~DemoHost();
 
   DemoHost(const DemoHost&) = delete;
   DemoHost& operator=(const DemoHost&) = delete;
 
   const std::filesystem::path& base() const { return base_; }
+  bool kept() const { return kept_; }
   // How many lines the line test lists on this host.
   int listed() const { return listed_; }
   std::filesystem::path share_root() const { return base_ / "shares"; }
@@ -34,9 +40,15 @@ class DemoHost {
 
  private:
   std::filesystem::path base_;
+  bool kept_ = false;
   int listed_ = 0;
   std::optional<std::string> previous_temp_;
+  std::optional<std::string> previous_share_root_;
 };
+
+// What to type to point the connection test and bbtool at a kept demo host: the TEMP and
+// BRIMVALE_SHARE_ROOT settings and the two commands, several lines.
+std::string KeptDemoHostText(const DemoHost& demo);
 
 // Writes the demo host's share tree below share_root for server: links file, directory file,
 // LINEL and ELINEL with product lines (some deleted, one numbered above 999), the COMODI index,

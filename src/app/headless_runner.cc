@@ -51,11 +51,12 @@ RunReport RunOnce(const std::function<void(ListId, const std::string&)>& on_line
     report.label2 = run.Label2();
     try {
       run.Start();
-    } catch (const BBError& error) {
-      report.error = RunError{error.number(), error.source(), error.description()};
+    } catch (const BBError&) {
+      report.error = run.failure();
     }
     report.lbl_os = run.lblOS();
     report.passed = run.Passed();
+    report.verdict = run.Verdict();
   }  // Unload: the own instance goes while the sink still listens.
   for (int list = 1; list <= 4; ++list) {
     report.lists[static_cast<size_t>(list - 1)] = sink.Lines(static_cast<ListId>(list));
@@ -77,19 +78,15 @@ int RunHeadless(bool json, std::ostream& out, std::ostream& err) {
     PrintSection(out, "Line file contents", report.lists[2]);
     PrintSection(out, "Environment and System Information", report.lists[3]);
     out << "\n" << Readable(report.label2) << "\n" << Readable(report.lbl_os) << "\n\n";
-    if (report.error) {
-      out << "Result: the run ended with an error\n";
-    } else if (report.passed) {
-      out << "Result: passed, " << report.lists[2].size() << " lines listed\n";
-    } else {
-      out << "Result: the run completed, but the line test did not pass\n";
-    }
+    out << Readable(report.verdict) << "\n";
     out.flush();
   }
   if (report.error) {
     err << "brimvale: the run ended with error " << report.error->number << " ("
         << Readable(report.error->source) << "): " << Readable(report.error->description)
-        << std::endl;
+        << "\n";
+    if (!report.error->detail.empty()) err << "brimvale: " << Readable(report.error->detail) << "\n";
+    err.flush();
   }
   return report.ExitCode();
 }

@@ -18,8 +18,9 @@ namespace brimvale {
 RunReport RunOnce(const std::function<void(ListId, const std::string&)>& on_line = nullptr);
 
 // Runs once and prints: with json, the JSON object of the report on out; otherwise List1 on out
-// as it grows, then the other lists, Label2, lblOS and a result line. An error that ended the run
-// goes to err as number, source and description. Returns the report's exit code.
+// as it grows, then the other lists, Label2, lblOS and the run's verdict line last. An error that
+// ended the run goes to err as number, source and description, with its detail on a line of its
+// own. Returns the report's exit code.
 int RunHeadless(bool json, std::ostream& out, std::ostream& err);
 
 }  // namespace brimvale

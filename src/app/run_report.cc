@@ -60,10 +60,12 @@ std::string ToJson(const RunReport& report) {
   if (report.error) {
     out += "{\"number\": " + std::to_string(report.error->number) +
            ", \"source\": " + HostString(report.error->source) +
-           ", \"description\": " + HostString(report.error->description) + "}";
+           ", \"description\": " + HostString(report.error->description) +
+           ", \"detail\": " + HostString(report.error->detail) + "}";
   } else {
     out += "null";
   }
+  out += ", \"verdict\": " + HostString(report.verdict);
   out += "}";
   return out;
 }

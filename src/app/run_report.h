@@ -23,6 +23,7 @@ struct RunError {
   int32_t number = 0;
   std::string source;
   std::string description;
+  std::string detail;  // what the user needs to act on it (RunSequence::failure()); may be empty
 };
 
 struct RunReport {
@@ -31,13 +32,15 @@ struct RunReport {
   std::string lbl_os;
   bool passed = false;
   std::optional<RunError> error;
+  std::string verdict;  // the run's verdict line (RunSequence::Verdict())
 
   int ExitCode() const;
 };
 
 // One JSON object:
 //   {"List1": [...], "List2": [...], "List3": [...], "List4": [...], "Label2": "...",
-//    "lblOS": "...", "error": null | {"number": n, "source": "...", "description": "..."}}
+//    "lblOS": "...", "error": null | {"number": n, "source": "...", "description": "...",
+//    "detail": "..."}, "verdict": "Result: ..."}
 // Host text is decoded as Windows-1252; every entry is kept whole (CR LF inside an entry is
 // escaped, not split).
 std::string ToJson(const RunReport& report);

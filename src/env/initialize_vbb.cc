@@ -12,27 +12,25 @@ namespace brimvale {
 
 namespace {
 
-constexpr const char* kCatalogFile = "qVXCatalog.ini";
-constexpr const char* kCatalogSection = "eK-Morva";
-
 void List1(const std::string& line) { AppendLine(ListId::kList1, line); }
 
-// The configuration file inside the temporary directory, the directory in its long form. The
-// long form of a directory ends in a separator and "." (its first listed entry), which is dropped;
-// a form that already ends in the separator is used as it is.
-std::string CatalogPath() {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+// The long form of a directory ends in a separator and "." (its first listed entry), which is
+// dropped; a form that already ends in the separator is used as it is.
+std::string TemporaryDirectory() {
   Platform& platform = CurrentPlatform();
   std::string directory = platform.LongPathForm(platform.TempPath());
   if (directory.size() >= 2 && directory.back() == '.' &&
       (directory[directory.size() - 2] == '\\' || directory[directory.size() - 2] == '/')) {
     directory.pop_back();
   }
-  return directory + kCatalogFile;
+  return directory;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
+std::string CatalogFilePath() { return TemporaryDirectory() + kCatalogFile; }
 
 int32_t CustomerNumberValue(const std::string& text) {
   size_t first = 0;
@@ -68,7 +66,7 @@ void InitializeVBB() {
   process.system = std::make_shared<cSystem>();
   cSystem& system = *process.system;
 
-  const std::string catalog = CatalogPath();
+  const std::string catalog = CatalogFilePath();
   std::optional<FileAttributes> attributes = platform.Stat(catalog);
   if (!attributes || attributes->directory) {
     List1("  User NOT running Pellucor 5");

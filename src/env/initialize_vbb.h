@@ -6,6 +6,17 @@
 
 namespace brimvale {
 
+inline constexpr const char* kCatalogFile = "qVXCatalog.ini";
+inline constexpr const char* kCatalogSection = "eK-Morva";
+
+// The temporary directory: the platform's temporary path (on Linux TEMP, else TMPDIR, else /tmp)
+// with every component in its long form, ending in the separator; "" when the platform has none.
+// The configuration is looked for there, and the window writes its log there.
+std::string TemporaryDirectory();
+
+// "qVXCatalog.ini" in the temporary directory.
+std::string CatalogFilePath();
+
 // The configuration step of every Start. Replaces the process-wide cZarInfo and cSystem with new
 // ones, reads qVXCatalog.ini (section "eK-Morva") from the temporary directory into them, and
 // creates the process-wide data layer instance, reporting each step in List1.

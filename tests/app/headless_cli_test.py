@@ -4,17 +4,20 @@
 Usage: headless_cli_test.py PATH_TO_BRIMVALE
 """
 
+import glob
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 BRIMVALE = None
 
 
-def run(args, temp=None, share_root=None, display=False):
+def environment(temp=None, share_root=None, display=False, extra=None):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TEMP",
                         "BRIMVALE_SHARE_ROOT")}
@@ -24,7 +27,30 @@ def run(args, temp=None, share_root=None, display=False):
         env["TEMP"] = temp
     if share_root is not None:
         env["BRIMVALE_SHARE_ROOT"] = share_root
-    return subprocess.run([BRIMVALE] + args, env=env, capture_output=True, timeout=120)
+    env.update(extra or {})
+    return env
+
+
+def run(args, temp=None, share_root=None, display=False, extra=None):
+    return subprocess.run([BRIMVALE] + args,
+                          env=environment(temp, share_root, display, extra),
+                          capture_output=True, timeout=120)
+
+
+def unused_display():
+    """An X display number with no server behind it."""
+    for number in range(173, 999):
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and \
+                not os.path.exists(f"/tmp/.X{number}-lock"):
+            return f":{number}"
+    raise RuntimeError("no free display number")
+
+
+def wait_until_gone(path, seconds=10):
+    deadline = time.monotonic() + seconds
+    while os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return not os.path.exists(path)
 
 
 class HeadlessCli(unittest.TestCase):
@@ -47,7 +73,8 @@ class HeadlessCli(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         report = json.loads(result.stdout)
         self.assertEqual(set(report), {"List1", "List2", "List3", "List4", "Label2", "lblOS",
-                                       "error"})
+                                       "error", "verdict"})
+        self.assertEqual(report["verdict"], f"Result: passed, {len(report['List3'])} lines listed")
         self.assertIsNone(report["error"])
         self.assertEqual(report["List1"][0], "Brimvale.exe  version 3.0.1")
         self.assertEqual(report["List1"][-5], "Test complete...")
@@ -102,7 +129,8 @@ class HeadlessCli(unittest.TestCase):
 
     def test_usage_errors_exit_64(self):
         for args in (["--bogus"], ["--share-root"], ["positional"],
-                     ["--demo", "--share-root", "/tmp"]):
+                     ["--demo", "--share-root", "/tmp"], ["--demo-dir"],
+                     ["--demo-dir", "/tmp/x", "--share-root", "/tmp"]):
             result = run(args)
             self.assertEqual(result.returncode, 64, args)
             self.assertIn("Usage: brimvale", result.stderr.decode())
@@ -110,8 +138,109 @@ class HeadlessCli(unittest.TestCase):
 
     def test_window_without_a_display_points_to_headless(self):
         result = run([], temp=self.temp, share_root=self.shares)
-        self.assertNotEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 69)
         self.assertIn("--headless", result.stderr.decode())
+
+    def test_display_that_does_not_answer_is_no_display(self):
+        """Same message and exit status as no display at all; the toolkit never aborts."""
+        missing = run([], temp=self.temp, share_root=self.shares)
+        silent = run([], temp=self.temp, share_root=self.shares,
+                     extra={"DISPLAY": unused_display()})
+        self.assertEqual(silent.returncode, 69, silent.stderr.decode())
+        self.assertEqual(silent.stderr.decode(), missing.stderr.decode())
+        # The demo falls back to the headless run, as without a display.
+        demo = run(["--demo"], extra={"DISPLAY": unused_display()})
+        self.assertEqual(demo.returncode, 0, demo.stderr.decode())
+        self.assertIn("running the demo headless", demo.stderr.decode())
+
+    def test_secrets_are_masked_in_the_json_and_the_log(self):
+        # A small environment, so that every variable is among the 40 listed.
+        env = {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
+        env.update({"TEMP": self.temp, "BRIMVALE_SHARE_ROOT": self.shares,
+                    "BRIMVALE_SMB_PASSWORD": "hunter2", "API_TOKEN": "t0k3n", "USER": "anna"})
+        result = subprocess.run([BRIMVALE, "--json"], env=env, capture_output=True, timeout=120)
+        self.assertNotIn(b"hunter2", result.stdout)
+        self.assertNotIn(b"t0k3n", result.stdout)
+        report = json.loads(result.stdout)
+        self.assertEqual(len(report["List4"]), 40)
+        for entry in ("BRIMVALE_SMB_PASSWORD=********", "API_TOKEN=********", "USER=anna"):
+            self.assertIn(entry, report["List4"])
+        with open(os.path.join(self.temp, "Brimvale.Log"), "rb") as log:
+            text = log.read()
+        self.assertNotIn(b"hunter2", text)
+        self.assertIn(b"\r\nBRIMVALE_SMB_PASSWORD=********\r\n", text)
+
+    def test_verdict_is_printed_last(self):
+        self.write_ini("nohost")
+        result = run(["--headless"], temp=self.temp, share_root=self.shares)
+        self.assertEqual(result.returncode, 1)
+        last = result.stdout.decode().rstrip("\n").split("\n")[-1]
+        self.assertEqual(last, "Result: not passed: the share \\\\nohost\\KELDLNK\\ was not "
+                               f"found (mapped to {self.shares}/nohost/KELDLNK)")
+        report = json.loads(run(["--json"], temp=self.temp, share_root=self.shares).stdout)
+        self.assertEqual(report["verdict"], last)
+
+    def test_run_ending_error_names_what_to_change(self):
+        with open(os.path.join(self.temp, "qVXCatalog.ini"), "w") as ini:
+            ini.write("[eK-Morva]\nServer=host1\nDirectory=D1\nCustomerNumber=12x\n")
+        result = run(["--headless"], temp=self.temp, share_root=self.shares)
+        self.assertEqual(result.returncode, 2)
+        err = result.stderr.decode()
+        self.assertIn("brimvale: the run ended with error 13 (Brimvale): Type mismatch\n", err)
+        self.assertIn("the key CustomerNumber in " + self.temp + "/qVXCatalog.ini holds \"12x\"",
+                      err)
+
+    def test_temp_unset_uses_tmpdir(self):
+        result = run(["--json"], share_root=self.shares, extra={"TMPDIR": self.temp})
+        report = json.loads(result.stdout)
+        self.assertEqual(report["Label2"], " Log file location :" + self.temp + "/Brimvale.Log")
+        self.assertTrue(os.path.isfile(os.path.join(self.temp, "Brimvale.Log")))
+
+    def demo_folder(self, stderr_line):
+        prefix = "brimvale: demo host in "
+        self.assertTrue(stderr_line.startswith(prefix), stderr_line)
+        return stderr_line[len(prefix):].strip()
+
+    def test_demo_host_is_removed_on_every_exit(self):
+        tmpdir = os.path.join(self.dir.name, "tmp")
+        os.makedirs(tmpdir)
+        extra = {"TMPDIR": tmpdir}
+        result = run(["--demo", "--headless"], extra=extra)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(os.listdir(tmpdir), [])
+        # The window waits for the user; Ctrl+C and SIGTERM end the program there.
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with subprocess.Popen([BRIMVALE, "--demo"], stderr=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL,
+                                  env=environment(display=True, extra=extra)) as proc:
+                folder = self.demo_folder(proc.stderr.readline().decode())
+                self.assertTrue(os.path.isdir(folder))
+                time.sleep(0.5)
+                proc.send_signal(sig)
+                proc.wait(timeout=30)
+                self.assertEqual(proc.returncode, -sig)
+            self.assertTrue(wait_until_gone(folder), f"{folder} left after {sig.name}")
+        self.assertEqual(glob.glob(os.path.join(tmpdir, "brimvale-demo-*")), [])
+
+    def test_demo_dir_keeps_the_host_and_prints_its_settings(self):
+        kept = os.path.join(self.dir.name, "my demo")
+        result = run(["--demo-dir", kept, "--json"])
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(json.loads(result.stdout)["error"], None)
+        err = result.stderr.decode()
+        settings = (f"TEMP='{kept}/temp' BRIMVALE_SHARE_ROOT='{kept}/shares'")
+        self.assertIn(f"  {settings} brimvale --headless\n", err)
+        self.assertIn(f"  {settings} bbtool lines\n", err)
+        self.assertTrue(os.path.isfile(os.path.join(kept, "temp", "qVXCatalog.ini")))
+        # The printed settings make the connection test use the kept host.
+        again = run(["--headless"], temp=os.path.join(kept, "temp"),
+                    share_root=os.path.join(kept, "shares"))
+        self.assertEqual(again.returncode, 0, again.stderr.decode())
+        self.assertTrue(again.stdout.decode().rstrip().endswith("lines listed"))
+        # A folder that holds something is not written to.
+        refused = run(["--demo-dir", kept])
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("is not empty", refused.stderr.decode())
 
 
 if __name__ == "__main__":

@@ -13,8 +13,7 @@ TEST(Cp1252Test, DecodesEveryByteToUtf8) {
   EXPECT_EQ(Cp1252ToUtf8("\x80\x96\x9F"), "\u20AC\u2013\u0178");
   EXPECT_EQ(Cp1252ToUtf8("\xE9\xFF\xA0"), "\u00E9\u00FF\u00A0");
   // Unassigned bytes keep their number as control characters instead of being dropped.
-  EXPECT_EQ(Cp1252ToUtf8(std::string("\x81\x8D\x8F\x90\x9D", 5)),
-            "\u0081\u008D\u008F\u0090\u009D");
+  EXPECT_EQ(Cp1252ToUtf8(std::string("\x81\x8D\x8F\x90\x9D", 5)), "\u0081\u008D\u008F\u0090\u009D");
   EXPECT_EQ(Cp1252ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
@@ -28,13 +27,19 @@ TEST(RunReportTest, JsonKeepsEntriesWholeAndDecodesHostText) {
             "{\"List1\": [\"Brimvale.exe  version 3.0.1\", \"     x\\r\\n     y\"], "
             "\"List2\": [], \"List3\": [\"     12\\tA  \\tCAF\u00C9\\t7\"], \"List4\": [], "
             "\"Label2\": \" Log file location :/tmp/Brimvale.Log\", "
-            "\"lblOS\": \"OS is \\\"quoted\\\" \\\\ \\u0001\", \"error\": null}");
+            "\"lblOS\": \"OS is \\\"quoted\\\" \\\\ \\u0001\", \"error\": null, "
+            "\"verdict\": \"\"}");
 
-  report.error = RunError{91, "Brimvale", "Object variable or With block variable not set"};
+  report.error = RunError{91, "Brimvale", "Object variable or With block variable not set",
+                          "the terminal map \\\\h\\KELDLNK\\ttymap was not found"};
+  report.verdict = "Result: the run ended with error 91";
   const std::string json = ToJson(report);
   EXPECT_NE(json.find("\"error\": {\"number\": 91, \"source\": \"Brimvale\", \"description\": "
-                      "\"Object variable or With block variable not set\"}"),
-            std::string::npos);
+                      "\"Object variable or With block variable not set\", \"detail\": "
+                      "\"the terminal map \\\\\\\\h\\\\KELDLNK\\\\ttymap was not found\"}, "
+                      "\"verdict\": \"Result: the run ended with error 91\"}"),
+            std::string::npos)
+      << json;
 }
 
 TEST(RunReportTest, ExitCodes) {
@@ -54,8 +59,22 @@ TEST(AppOptionsTest, ParsesTheCommandLine) {
   EXPECT_TRUE(options->headless) << "--json implies --headless";
   EXPECT_EQ(options->share_root, "/srv/shares");
   EXPECT_EQ(ParseAppOptions({"--share-root=/x"}, error)->share_root, "/x");
-  for (const auto& bad : std::vector<std::vector<std::string>>{
-           {"--share-root"}, {"--share-root="}, {"--nope"}, {"file"}, {"--demo", "--share-root", "/x"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--demo-dir", "/d"}, {"--demo-dir=/d"}}) {
+    options = ParseAppOptions(args, error);
+    ASSERT_TRUE(options) << args[0];
+    EXPECT_TRUE(options->demo) << "--demo-dir implies --demo";
+    EXPECT_EQ(options->demo_dir, "/d");
+  }
+  for (const auto& bad :
+       std::vector<std::vector<std::string>>{{"--share-root"},
+                                             {"--share-root="},
+                                             {"--nope"},
+                                             {"file"},
+                                             {"--demo", "--share-root", "/x"},
+                                             {"--demo-dir"},
+                                             {"--demo-dir="},
+                                             {"--demo-dir", "/d", "--share-root", "/x"}}) {
     EXPECT_FALSE(ParseAppOptions(bad, error)) << bad[0];
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "app/activity_log.h"
@@ -33,10 +34,28 @@ TEST_F(RunSequenceTest, LoadFixesTheLogPathFromTemp) {
 
   ::setenv("TEMP", (temp_dir_.string() + "/").c_str(), 1);
   EXPECT_EQ(RunSequence().log_path(), (temp_dir_ / "Brimvale.Log").string()) << "no double '/'";
+}
+
+// TEMP unset is normal on Linux: the log then goes where the configuration is looked for
+// (TMPDIR, else /tmp), never to the root of the file system.
+TEST_F(RunSequenceTest, WithoutTempTheLogFollowsTheConfigurationsDirectory) {
+  const char* saved = ::getenv("TMPDIR");
+  const std::optional<std::string> saved_tmpdir =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
   ::unsetenv("TEMP");
-  RunSequence without_temp;
-  EXPECT_EQ(without_temp.log_path(), "/Brimvale.Log");
-  EXPECT_EQ(without_temp.Label2(), " Log file location :/Brimvale.Log");
+  ::setenv("TMPDIR", temp_dir_.c_str(), 1);
+  {
+    RunSequence run;
+    EXPECT_EQ(run.log_path(), (temp_dir_ / "Brimvale.Log").string());
+    EXPECT_EQ(run.Label2(), " Log file location :" + (temp_dir_ / "Brimvale.Log").string());
+    WriteHost({{1, 12, "A", "ACME TOOLS"}});
+    run.Start();
+    EXPECT_TRUE(run.Passed()) << "the configuration was found in the same directory";
+    EXPECT_TRUE(std::filesystem::is_regular_file(LogPath()));
+  }
+  ::unsetenv("TMPDIR");
+  EXPECT_EQ(RunSequence().log_path(), "/tmp/Brimvale.Log");
+  if (saved_tmpdir) ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
 }
 
 TEST_F(RunSequenceTest, MissingLinksFileRunsToTheEndAndWritesTheLog) {
@@ -188,6 +207,30 @@ TEST_F(RunSequenceTest, LogClosesWhateverHoldsFileNumberOne) {
   run.Start();
   EXPECT_FALSE(Process().files.IsOpen(1));
   EXPECT_NE(Slurp(LogPath()).find("        openfile.vbfilenumber=1\r\n"), std::string::npos);
+}
+
+// A stop asked for during a step (the window closed while running) ends the run once that step
+// returns: no later step runs, no log is written, and nothing is reported as an error.
+TEST_F(RunSequenceTest, StopRequestedDuringAStepEndsTheRunAfterIt) {
+  WriteHost({{1, 12, "A", "ACME TOOLS"}});
+  RunSequence run;
+  sink_.SetObserver([&run](ListId list, const std::string& line) {
+    if (list == ListId::kList1 && line == "  Init ZarInfo Class") run.RequestStop();
+  });
+  run.Start();
+  sink_.SetObserver(nullptr);
+
+  EXPECT_TRUE(run.stopped());
+  EXPECT_FALSE(run.completed());
+  EXPECT_FALSE(run.failure());
+  EXPECT_EQ(Lines(ListId::kList1),
+            Concat({Banner(), Configuration(), Startup(), Started()}))
+      << "the configuration step ran to its end, nothing after it";
+  EXPECT_TRUE(Lines(ListId::kList4).empty());
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+
+  run.Start();
+  EXPECT_TRUE(run.Passed()) << "the next Start runs in full";
 }
 
 class FewVariablesPlatform : public testing::TestPlatform {

@@ -5,15 +5,19 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
-#include <algorithm>
-#include <optional>
+#include <QScreen>
 
 #include "app/run_sequence.h"
+#include "app/window/list_clipboard.h"
+#include "app/window/tab_columns_delegate.h"
 #include "codec/cp1252.h"
 #include "env/process_state.h"
 #include "platform/error.h"
@@ -23,13 +27,14 @@ namespace brimvale {
 
 namespace {
 
-// Positions are kept in twips, as the window was laid out; 15 twips make one pixel.
+// The window was laid out in twips; 15 twips make one pixel.
 constexpr int kTwipsPerPixel = 15;
+// Room for the window frame and title bar when the window is fitted to the screen.
+constexpr QSize kFrameAllowance(16, 48);
 
-QRect Twips(int left, int top, int width, int height) {
-  return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-               height / kTwipsPerPixel);
-}
+const QColor kNavy(0, 0, 128);
+const QColor kPassed(0, 100, 0);
+const QColor kNotPassed(128, 0, 0);
 
 QString HostText(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
 
@@ -44,38 +49,46 @@ QFont LabelFont(double points) {
   return font;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& rect,
-                  double points) {
+void SetTextColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, double points) {
   auto* label = new QLabel(caption, parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setFont(LabelFont(points));
-  // The substitute font may run wider than the original face: let a caption keep its last
-  // letters rather than clip them.
-  QRect fitted = rect;
-  fitted.setWidth(std::max(rect.width(), label->sizeHint().width()));
-  label->setGeometry(fitted);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
-  label->setPalette(palette);
+  SetTextColor(label, kNavy);
   return label;
 }
 
-QListWidget* MakeList(QWidget* parent, const char* name, const QRect& rect) {
+// A label whose text may be long (a path, a verdict): it wraps instead of running under its
+// neighbours, and it can be selected and copied.
+QLabel* MakeTextLine(QWidget* parent, const char* name, double points) {
+  QLabel* label = MakeLabel(parent, name, QString(), points);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return label;
+}
+
+QListWidget* MakeList(QWidget* parent, const char* name) {
   auto* list = new QListWidget(parent);
   list->setObjectName(QString::fromLatin1(name));
-  list->setGeometry(rect);
   QPalette palette = list->palette();
   palette.setColor(QPalette::Base, Qt::white);
   list->setPalette(palette);
+  list->setMinimumSize(60, 40);
+  EnableListCopy(list);
   return list;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QRect& rect) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry(rect);
-  button->setAutoDefault(false);
+  // Enter on a focused button presses that button.
+  button->setAutoDefault(true);
   return button;
 }
 
@@ -90,29 +103,67 @@ class WaitCursor {
 
 }  // namespace
 
+QSize frmBrimvale::DesignSize() { return QSize(15300 / kTwipsPerPixel, 9915 / kTwipsPerPixel); }
+
+QSize frmBrimvale::InitialSize(const QSize& available) {
+  return DesignSize().boundedTo(available - kFrameAllowance);
+}
+
 frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Process().sink) {
   setObjectName(QStringLiteral("frmBrimvale"));
   setWindowTitle(QString::fromLatin1(kWindowTitle));
-  setFixedSize(15300 / kTwipsPerPixel, 9915 / kTwipsPerPixel);
 
   // Created in tab order; labels take no focus.
-  cmdExit_ = MakeButton(this, "cmdExit", tr("E&xit"), Twips(13800, 9240, 1080, 480));
-  lists_[0] = MakeList(this, "List1", Twips(285, 1215, 3660, 7860));
-  cmdStart_ = MakeButton(this, "cmdStart", tr("&Start Test"), Twips(240, 255, 2325, 390));
-  cmdPrint_ = MakeButton(this, "cmdPrint", tr("View Log File"), Twips(3075, 240, 2325, 390));
-  Label1_[0] = MakeLabel(this, "Label1_0", QStringLiteral("cBusinessbasic init"),
-                         Twips(330, 945, 3225, 270), 8.25);
-  lists_[1] = MakeList(this, "List2", Twips(4200, 1215, 4980, 2010));
-  Label1_[1] = MakeLabel(this, "Label1_1", QStringLiteral("Linksfile contents"),
-                         Twips(4245, 945, 3225, 270), 8.25);
-  lists_[2] = MakeList(this, "List3", Twips(9480, 1200, 5340, 2010));
-  Label1_[2] = MakeLabel(this, "Label1_2", QStringLiteral("Line file contents"),
-                         Twips(9480, 960, 3225, 270), 8.25);
-  Label1_[3] = MakeLabel(this, "Label1_3", QStringLiteral("Environment and System Information"),
-                         Twips(4200, 3480, 3225, 270), 8.25);
-  lists_[3] = MakeList(this, "List4", Twips(4200, 3840, 10740, 5130));
-  Label2_ = MakeLabel(this, "Label2", QString(), Twips(360, 9360, 12735, 375), 9.75);
-  lblOS_ = MakeLabel(this, "lblOS", QString(), Twips(6840, 240, 7815, 375), 9.75);
+  cmdExit_ = MakeButton(this, "cmdExit", tr("E&xit"));
+  lists_[0] = MakeList(this, "List1");
+  cmdStart_ = MakeButton(this, "cmdStart", tr("&Start Test"));
+  cmdPrint_ = MakeButton(this, "cmdPrint", tr("View Log File"));
+  Label1_[0] = MakeLabel(this, "Label1_0", QStringLiteral("cBusinessbasic init"), 8.25);
+  lists_[1] = MakeList(this, "List2");
+  Label1_[1] = MakeLabel(this, "Label1_1", QStringLiteral("Linksfile contents"), 8.25);
+  lists_[2] = MakeList(this, "List3");
+  Label1_[2] = MakeLabel(this, "Label1_2", QStringLiteral("Line file contents"), 8.25);
+  Label1_[3] =
+      MakeLabel(this, "Label1_3", QStringLiteral("Environment and System Information"), 8.25);
+  lists_[3] = MakeList(this, "List4");
+  Label2_ = MakeTextLine(this, "Label2", 9.75);
+  lblOS_ = MakeTextLine(this, "lblOS", 9.75);
+  lblVerdict_ = MakeTextLine(this, "lblVerdict", 9.75);
+  new TabColumnsDelegate(lists_[1]);
+  new TabColumnsDelegate(lists_[2]);
+
+  // The original arrangement: buttons and the OS label on top; List1 down the left; List2 and
+  // List3 side by side, List4 below them; the verdict, then the log location and Exit at the
+  // bottom. The lists take the room the window gains, in the proportions of their first sizes.
+  // The two top buttons keep their designed width (2325 twips).
+  cmdStart_->setMinimumWidth(2325 / kTwipsPerPixel);
+  cmdPrint_->setMinimumWidth(2325 / kTwipsPerPixel);
+  auto* top = new QHBoxLayout;
+  top->addWidget(cmdStart_);
+  top->addWidget(cmdPrint_);
+  top->addSpacing(cmdStart_->fontMetrics().averageCharWidth() * 3);
+  top->addWidget(lblOS_, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(Label2_, 1);
+  bottom->addWidget(cmdExit_, 0, Qt::AlignBottom);
+
+  auto* grid = new QGridLayout(this);
+  grid->addLayout(top, 0, 0, 1, 3);
+  grid->addWidget(Label1_[0], 1, 0);
+  grid->addWidget(Label1_[1], 1, 1);
+  grid->addWidget(Label1_[2], 1, 2);
+  grid->addWidget(lists_[0], 2, 0, 3, 1);
+  grid->addWidget(lists_[1], 2, 1);
+  grid->addWidget(lists_[2], 2, 2);
+  grid->addWidget(Label1_[3], 3, 1, 1, 2);
+  grid->addWidget(lists_[3], 4, 1, 1, 2);
+  grid->addWidget(lblVerdict_, 5, 0, 1, 3);
+  grid->addLayout(bottom, 6, 0, 1, 3);
+  grid->setColumnStretch(0, 3660);
+  grid->setColumnStretch(1, 4980);
+  grid->setColumnStretch(2, 5340);
+  grid->setRowStretch(2, 2010);
+  grid->setRowStretch(4, 5130);
 
   QWidget::setTabOrder(cmdExit_, lists_[0]);
   QWidget::setTabOrder(lists_[0], cmdStart_);
@@ -120,7 +171,9 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
   QWidget::setTabOrder(cmdPrint_, lists_[1]);
   QWidget::setTabOrder(lists_[1], lists_[2]);
   QWidget::setTabOrder(lists_[2], lists_[3]);
-  cmdExit_->setFocus();
+  // Start is the default button and has the focus at load, so Enter starts the test.
+  cmdStart_->setDefault(true);
+  cmdStart_->setFocus();
 
   // The button is part of the window but has no action.
   cmdPrint_->setEnabled(false);
@@ -136,6 +189,9 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
 
   run_ = std::make_unique<RunSequence>();
   Label2_->setText(HostText(run_->Label2()));
+
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  resize(screen ? InitialSize(screen->availableGeometry().size()) : DesignSize());
 }
 
 frmBrimvale::~frmBrimvale() {
@@ -148,37 +204,60 @@ void frmBrimvale::ShowLine(ListId list, const std::string& line) {
   QListWidget* widget = lists_[static_cast<size_t>(list) - 1];
   widget->addItem(HostText(line));
   widget->scrollToBottom();
-  // Paint the new line now; clicks and keys wait until the run is over.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Paint the new line and handle input now: Start is disabled, so its presses are dropped
+  // rather than waiting for the end of the run, and a close asks the run to stop.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void frmBrimvale::cmdStart_Click() {
   if (running_ || !run_) return;
   running_ = true;
-  std::optional<BBError> failure;
+  const bool had_focus = cmdStart_->hasFocus();
+  cmdStart_->setEnabled(false);
+  bool failed = false;
   {
     WaitCursor wait;
     try {
       run_->Start();
-    } catch (const BBError& error) {
-      failure = error;
+    } catch (const BBError&) {
+      failed = true;
     }
   }
-  lblOS_->setText(HostText(run_->lblOS()));
   running_ = false;
-  if (failure) {
-    QMessageBox::critical(
-        this, QString::fromLatin1(kApplicationTitle),
-        tr("The test ended with error %1 (%2):\n\n%3")
-            .arg(failure->number())
-            .arg(HostText(failure->source()), HostText(failure->description())));
+  cmdStart_->setEnabled(true);
+  if (had_focus) cmdStart_->setFocus();
+  if (close_requested_) {
+    close();
+    return;
+  }
+  lblOS_->setText(HostText(run_->lblOS()));
+  lblVerdict_->setText(HostText(run_->Verdict()));
+  SetTextColor(lblVerdict_, run_->Passed() ? kPassed : kNotPassed);
+  if (failed && run_->failure()) {
+    const RunError& failure = *run_->failure();
+    QString text = tr("The test ended with error %1 (%2):\n\n%3")
+                       .arg(failure.number)
+                       .arg(HostText(failure.source), HostText(failure.description));
+    if (!failure.detail.empty()) text += QStringLiteral("\n\n") + HostText(failure.detail);
+    QMessageBox::critical(this, QString::fromLatin1(kApplicationTitle), text);
   }
 }
 
 void frmBrimvale::cmdExit_Click() { close(); }
 
+void frmBrimvale::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (cmdStart_->isEnabled()) cmdStart_->animateClick();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void frmBrimvale::closeEvent(QCloseEvent* event) {
   if (running_) {
+    close_requested_ = true;
+    run_->RequestStop();
     event->ignore();
     return;
   }

@@ -1,7 +1,11 @@
 // brimvale: the connection test. Shows the test window, or with --headless / --json runs one test
-// in the terminal; --demo tests a demo host built in a private temporary folder.
+// in the terminal; --demo tests a demo host built in a private temporary folder (--demo-dir: in a
+// folder the user names, kept afterwards).
+
+#include <stdlib.h>
 
 #include <clocale>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -9,14 +13,32 @@
 
 #include "app/app_options.h"
 #include "app/demo_host.h"
+#include "app/folder_guard.h"
 #include "app/headless_runner.h"
 #include "app/run_report.h"
 #include "platform/error.h"
-#include "platform/linux_platform.h"
+#include "platform/local_share_backend.h"
 
 #if BRIMVALE_HAVE_QT
 #include "app/window/window_main.h"
 #endif
+
+namespace {
+
+// Whether the window can be shown; reason says why not.
+bool WindowPossible(int argc, char** argv, std::string& reason) {
+#if BRIMVALE_HAVE_QT
+  if (brimvale::DisplayAvailable() && brimvale::DisplayAnswers(argc, argv)) return true;
+  reason = brimvale::kNoDisplayReason;
+#else
+  (void)argc;
+  (void)argv;
+  reason = "this build has no window (Qt 6 was not found)";
+#endif
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace brimvale;
@@ -35,10 +57,8 @@ int main(int argc, char** argv) {
   }
 
   bool window = !options->headless;
-  if (window && !(BRIMVALE_HAVE_QT && DisplayAvailable())) {
-    const char* reason = BRIMVALE_HAVE_QT ? "no display is available (DISPLAY and "
-                                            "WAYLAND_DISPLAY are not set)"
-                                          : "this build has no window (Qt 6 was not found)";
+  std::string reason;
+  if (window && !WindowPossible(argc, argv, reason)) {
     if (!options->demo) {
       std::cerr << "brimvale: " << reason
                 << ".\nRun \"brimvale --headless\" to run the test in the terminal.\n";
@@ -48,16 +68,28 @@ int main(int argc, char** argv) {
     window = false;
   }
 
-  if (options->share_root) SetShareRoot(*options->share_root);
+  // The share root goes through the variable, which the data layer reads at each call and the
+  // run's verdict reads to name the local folder of a share.
+  if (options->share_root) ::setenv(kShareRootVariable, options->share_root->c_str(), 1);
   std::optional<DemoHost> demo;
+  std::optional<FolderGuard> guard;
   if (options->demo) {
     try {
-      demo.emplace();
+      demo.emplace(std::string(), options->demo_dir
+                                      ? std::optional<std::filesystem::path>(*options->demo_dir)
+                                      : std::nullopt);
     } catch (const BBError& e) {
       std::cerr << "brimvale: could not build the demo host: " << e.description() << "\n";
       return kExitRunEnded;
     }
-    if (!options->json) std::cerr << "brimvale: demo host in " << demo->base().string() << "\n";
+    // Removed on every way out, Ctrl+C and SIGTERM included; started before the window's
+    // toolkit starts any thread.
+    if (!demo->kept()) guard.emplace(demo->base());
+    if (demo->kept()) {
+      std::cerr << "brimvale: " << KeptDemoHostText(*demo) << "\n";
+    } else if (!options->json) {
+      std::cerr << "brimvale: demo host in " << demo->base().string() << "\n";
+    }
   }
 
 #if BRIMVALE_HAVE_QT

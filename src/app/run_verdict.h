@@ -1,0 +1,62 @@
+#ifndef BRIMVALE_APP_RUN_VERDICT_H_
+#define BRIMVALE_APP_RUN_VERDICT_H_
+
+// What a run means for the user, in plain words: the verdict line that ends the headless output
+// and stands in the window's status line, and the detail a run-ending error needs so that the
+// user can act on it. Toolkit-free, so that every front end says the same.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_report.h"
+
+namespace brimvale {
+
+class BBError;
+
+// The steps of a Start run, for telling where an error ended it.
+enum class RunStep {
+  kBanner,
+  kConfiguration,  // InitializeVBB
+  kOwnInstance,    // the start-up of the window's own data layer instance
+  kLineTest,
+  kClosingLines,
+  kEnvironment,  // List4 and lblOS
+  kLog,
+  kRelease,
+};
+
+// What a finished run leaves for its verdict.
+struct RunFacts {
+  bool passed = false;
+  int32_t listed = 0;              // lines the line test listed
+  std::optional<RunError> error;   // the error that ended the run, with its detail
+  std::vector<std::string> list1;  // this run's List1 entries
+};
+
+// One line:
+//   "Result: passed, N lines listed"
+//   "Result: not passed: " and the first failure the run's List1 shows (no configuration file and
+//     where it was looked for; a share that was not found and the local folder it was mapped to;
+//     LINEL not opened; the line test's error; no lines)
+//   "Result: the run ended with error N (description)" and the error's detail, if any.
+std::string Verdict(const RunFacts& facts);
+
+// What the user needs to act on an error that ended the run at step, beyond its number and
+// description; "" when there is nothing to add. list1 holds the run's List1 entries so far.
+//  - configuration, 13 or 6: the key CustomerNumber, its value and the configuration file;
+//  - the own instance: the terminal map or links file that could not be read, and where the share
+//    path leads;
+//  - the log: the log file and the variables that choose its folder.
+std::string FailureDetail(RunStep step, const BBError& error, const std::string& log_path,
+                          const std::vector<std::string>& list1);
+
+// Where a share path leads on this computer, in words: " (mapped to PATH)" below the share root
+// in force, or why there is none.
+std::string ShareLocation(const std::string& share_path);
+
+}  // namespace brimvale
+
+#endif  // BRIMVALE_APP_RUN_VERDICT_H_
