@@ -1,6 +1,7 @@
 // Whole Start runs while a real Samba server on 127.0.0.1 fails underneath them: taken away in
 // the middle of the line test, frozen with its connections open, a listener that never answers,
-// and a data file removed on the server once it is open. Each run must end within the SMB
+// a system share that stops taking writes between the two start-ups, and a data file removed on
+// the server once it is open. Each run must end within the SMB
 // timeout's reach, report the failure as the system reports errors, write its log locally, and
 // create nothing on the server. Skipped when the build has no SMB client or smbd cannot run here.
 
@@ -55,6 +56,7 @@ class SmbFaultTest : public AppTest {
   }
 
   void TearDown() override {
+    if (samba_ != nullptr && immutable_) Immutable(samba_->ShareDir("KELDLNK"), false);
     if (samba_ != nullptr) samba_->SignalAll(SIGCONT);
     if (restart_) SambaServer::Restart();  // later tests of this process get a live server
     ::unsetenv("BRIMVALE_SMB_TIMEOUT");
@@ -122,8 +124,18 @@ class SmbFaultTest : public AppTest {
     return std::string();
   }
 
+  // Makes every file and folder below dir unchangeable, even for the server's root user (the
+  // file system's immutable flag), or changeable again. False when the file system refuses.
+  bool Immutable(const fs::path& dir, bool on) {
+    immutable_ = immutable_ || on;
+    const std::string command =
+        std::string("chattr -R ") + (on ? "+i" : "-i") + " '" + dir.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+  }
+
   SambaServer* samba_ = nullptr;
   bool restart_ = false;
+  bool immutable_ = false;
 };
 
 TEST_F(SmbFaultTest, ServerTakenAwayDuringTheLineTestIsReportedThere) {
@@ -154,6 +166,37 @@ TEST_F(SmbFaultTest, ListenerThatNeverAnswersIsAnUnreachableShare) {
   const std::string unreachable =
       "      error 91 attempting to connect to: \\\\" + silent + "\\KELDLNK\\";
   EXPECT_EQ(std::count(list1.begin(), list1.end(), unreachable), 2) << "both start-ups";
+}
+
+// Between the two start-ups the system share stops taking writes: the window's own start-up
+// cannot open the links file for reading and writing, which ends the run with that error, and
+// nothing on the share changes.
+TEST_F(SmbFaultTest, ShareTurnedReadOnlyBetweenTheStartUpsEndsTheRunAndWritesNothing) {
+  BuildHost();
+  const std::set<std::string> before = ServerFiles();
+  MemorySink sink;
+  int start_ups = 0;
+  bool refused = true;
+  sink.SetObserver([&](ListId list, const std::string& line) {
+    if (list == ListId::kList1 && line == "   cBusinessBasic.Initialize" && ++start_ups == 2) {
+      refused = Immutable(samba_->ShareDir("KELDLNK"), true);
+    }
+  });
+  Process().sink = &sink;
+  RunSequence run;
+  BBError error(0, "", "");
+  try {
+    run.Start();
+  } catch (const BBError& e) {
+    error = e;
+  }
+  Process().sink = &sink_;
+  if (!refused) GTEST_SKIP() << "this file system has no immutable flag (chattr)";
+  EXPECT_FALSE(run.completed());
+  EXPECT_EQ(error.number(), 70) << error.description();
+  EXPECT_NE(error.description().find("LINKSFILE"), std::string::npos) << error.description();
+  Immutable(samba_->ShareDir("KELDLNK"), false);
+  EXPECT_EQ(ServerFiles(), before);
 }
 
 TEST_F(SmbFaultTest, DataFileRemovedOnTheServerOnceOpenIsNotCreatedAgain) {
