@@ -5,21 +5,93 @@
 #include <utility>
 #include <vector>
 
+#include "bb/file_arguments.h"
 #include "bbtool_format.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
 #include "keyed/index_corruption.h"
 #include "keyed/layout.h"
-#include "lines/cln_lines.h"
+#include "lines/cls_lines.h"
 #include "lines/line_properties.h"
 #include "logical/c_links.h"
 #include "platform/error.h"
+#include "platform/linux_platform.h"
 
 namespace brimvale::bbtool {
 
 namespace {
 
 constexpr const char* kSource = "bbtool";
+
+// The line test's selection: a LINE record is listed when its in-use marker is above 0 and its
+// line number below this.
+constexpr int32_t kFirstLineNotListed = 1000;
+
+// What a command is working on: the logical file and, where there is one, the record, block or
+// key. An error whose description does not name the file gets it added.
+struct Concern {
+  std::string file;
+  std::string item;
+};
+
+bool IsNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether text holds name as a whole word (so "ELINEL" does not name LINEL).
+bool NamesFile(const std::string& text, const std::string& name) {
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || !IsNameCharacter(text[at - 1])) &&
+        (end == text.size() || !IsNameCharacter(text[end]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+[[noreturn]] void RaiseWithConcern(const BBError& e, const Concern& concern) {
+  if (concern.file.empty() || NamesFile(e.description(), concern.file)) throw e;
+  std::string where = concern.file;
+  if (!concern.item.empty()) where += " " + concern.item;
+  Raise(e.number(), e.source(), e.description() + " (" + where + ")");
+}
+
+// The logical file name, opened (-10 "LogicalOpen" when unknown), with its data file.
+std::shared_ptr<cLogicalFile> OpenLogical(const std::string& name, Concern& concern) {
+  concern = {name, std::string()};
+  std::shared_ptr<cLogicalFile> file = LogicalFileArgument(name).Resolve();
+  if (!file->OpenFile) {
+    Raise(kErrObjectNotSet, kSource, "The data file of " + name + " could not be opened");
+  }
+  return file;
+}
+
+// An index file whose root block lies within the file. The key operations meet a root beyond
+// LastRecord in different ways (KFind shows a message and finds nothing, KCount and KLast raise
+// the damage error); checked here first, every key command reports it alike.
+std::shared_ptr<cLogicalFile> OpenIndex(cBusinessBasic& bb, const std::string& name,
+                                        Concern& concern) {
+  std::shared_ptr<cLogicalFile> file = OpenLogical(name, concern);
+  if (file->FileType != "I") {
+    Raise(kErrInvalidCall, kSource,
+          name + " is not an index file: its FileType is \"" + file->FileType + "\", not \"I\"");
+  }
+  concern.item = "header block";
+  const std::string header = bb.BlockReadFile(file->OpenFile, file->Position);
+  const int32_t root = bb.Unpack("C", header, keyed::kRootBlockPos);
+  if (root < 1 || root > file->LastRecord) {
+    Raise(kErrIndexDamaged, kSource,
+          IndexDamagedDescription(*file, 0) + " (root block " + PlainDecimal(root) +
+              ", LastRecord " + PlainDecimal(file->LastRecord) + ")");
+  }
+  concern.item.clear();
+  return file;
+}
+
+std::string JsonKeyText(const std::string& key) {
+  return KeyIsText(key) ? JsonString(key) : std::string("null");
+}
 
 void Links(const Options& options, std::ostream& out) {
   const std::shared_ptr<cLinks>& links = Process().links;
@@ -37,14 +109,30 @@ void Links(const Options& options, std::ostream& out) {
   }
   std::vector<std::vector<std::string>> rows = {{"LINK", "DIRECTORY FILE"}};
   for (const auto& link : *links) {
-    rows.push_back(
-        {DisplayText(Variant(link->LinkFile)), DisplayText(Variant(link->ResolutionFile))});
+    rows.push_back({EscapedText(link->LinkFile), EscapedText(link->ResolutionFile)});
   }
   out << Table(rows);
 }
 
-void Lines(const Options& options, std::ostream& out) {
-  clnLines lines;
+// Every live LINE record in record order, read as the line test selects them.
+std::vector<std::shared_ptr<clsLines>> LoadLines(cBusinessBasic& bb, Concern& concern) {
+  std::shared_ptr<cLogicalFile> linel = OpenLogical("LINEL", concern);
+  std::vector<std::shared_ptr<clsLines>> lines;
+  std::string record;
+  for (int32_t i = 1; i <= linel->LastRecord; ++i) {
+    concern.item = "record " + PlainDecimal(i);
+    bb.LreadFileInto(linel, i, record);
+    if (bb.Unpack("J", record, 1) <= 0) continue;
+    if (bb.Unpack("C", record, 3) >= kFirstLineNotListed) continue;
+    auto line = std::make_shared<clsLines>();
+    line->Read(i, true);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+void Lines(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern& concern) {
+  const std::vector<std::shared_ptr<clsLines>> lines = LoadLines(bb, concern);
   if (options.json) {
     out << "[";
     bool first_line = true;
@@ -90,65 +178,81 @@ void Lines(const Options& options, std::ostream& out) {
   if (first_line) out << "No lines.\n";
 }
 
-void Keys(const Options& options, cBusinessBasic& bb, std::ostream& out) {
+// The leaf block the cursor stands in.
+int32_t CursorLeaf(const std::string& buff) {
+  if (buff.size() < static_cast<size_t>(keyed::kCursorLength)) return 0;
+  const int32_t depth = keyed::Get1(buff.data() + keyed::kCursorDepthPos - 1);
+  if (depth < 1 || depth > keyed::kMaxDepth) return 0;
+  return keyed::Get2(buff.data() + keyed::CursorPathPos(depth) - 1);
+}
+
+void Keys(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern& concern) {
+  const std::shared_ptr<cLogicalFile> file = OpenIndex(bb, options.name, concern);
   std::string buff;
   std::string key;
   int32_t rec = 0;
-  if (options.reverse) {
-    bb.KLast(options.name, buff, key, rec);
-  } else {
-    bb.KFind(options.name, buff, key, rec);
-  }
   std::vector<std::pair<std::string, int64_t>> keys;
-  // No index holds more keys than its blocks have slots: a leaf chain that circles among equal
-  // keys (each step looks sound) is reported as damage instead of being listed for ever.
-  const std::shared_ptr<cLogicalFile> file = bb.LogicalOpen(options.name);
-  const int64_t most_keys =
-      file ? (int64_t{file->LastRecord} + 1) * keyed::SlotsThatFit(keyed::kMinSlotSize) : 0;
-  while (rec != 0) {
-    if (file && static_cast<int64_t>(keys.size()) >= most_keys) {
-      const int32_t depth = keyed::Get1(buff.data() + keyed::kCursorDepthPos - 1);
-      const int32_t leaf = keyed::Get2(buff.data() + keyed::CursorPathPos(depth) - 1);
-      RaiseIndexDamaged(*file, leaf, options.reverse ? "KPrev" : "KNext");
-    }
-    keys.emplace_back(ToHex(key), std::llabs(int64_t{rec}));
-    const std::string previous_buff = buff;
-    const std::string previous_key = key;
-    const int32_t previous_rec = rec;
+  try {
     if (options.reverse) {
-      bb.KPrev(options.name, buff, key, rec);
+      bb.KLast(file, buff, key, rec);
     } else {
-      bb.KNext(options.name, buff, key, rec);
+      bb.KFind(file, buff, key, rec);
     }
-    if (buff == previous_buff && key == previous_key && rec == previous_rec) break;
+    // No index holds more keys than its blocks have slots: a leaf chain that circles among equal
+    // keys (each step looks sound) is reported as damage instead of being listed for ever.
+    const int64_t most_keys =
+        (int64_t{file->LastRecord} + 1) * keyed::SlotsThatFit(keyed::kMinSlotSize);
+    while (rec != 0) {
+      if (static_cast<int64_t>(keys.size()) >= most_keys) {
+        RaiseIndexDamaged(*file, CursorLeaf(buff), options.reverse ? "KPrev" : "KNext");
+      }
+      keys.emplace_back(key, std::llabs(int64_t{rec}));
+      const std::string previous_buff = buff;
+      const std::string previous_key = key;
+      const int32_t previous_rec = rec;
+      if (options.reverse) {
+        bb.KPrev(file, buff, key, rec);
+      } else {
+        bb.KNext(file, buff, key, rec);
+      }
+      if (buff == previous_buff && key == previous_key && rec == previous_rec) break;
+    }
+  } catch (const BBError&) {
+    const int32_t leaf = CursorLeaf(buff);
+    if (leaf != 0) concern.item = "leaf block " + PlainDecimal(leaf);
+    throw;
   }
   if (options.json) {
     out << "[";
     for (size_t i = 0; i < keys.size(); ++i) {
-      out << (i == 0 ? "\n  [\"" : ",\n  [\"") << keys[i].first << "\", " << keys[i].second << "]";
+      out << (i == 0 ? "\n  [\"" : ",\n  [\"") << ToHex(keys[i].first) << "\", " << keys[i].second
+          << ", " << JsonKeyText(keys[i].first) << "]";
     }
     out << (keys.empty() ? "]\n" : "\n]\n");
     return;
   }
   std::vector<std::vector<std::string>> rows = {{"KEY", "RECORD"}};
-  for (const auto& [hex, record] : keys) rows.push_back({hex, std::to_string(record)});
+  for (const auto& [bytes, record] : keys) rows.push_back({KeyText(bytes), std::to_string(record)});
   out << Table(rows);
 }
 
-void Find(const Options& options, cBusinessBasic& bb, std::ostream& out) {
+void Find(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern& concern) {
+  const std::shared_ptr<cLogicalFile> file = OpenIndex(bb, options.name, concern);
   std::string buff;
   std::string key = options.key;
   int32_t rec = 0;
-  bb.KFind(options.name, buff, key, rec);
+  concern.item = "key " + KeyText(key);
+  bb.KFind(file, buff, key, rec);
   if (options.json) {
-    out << "{\"key\": \"" << ToHex(key) << "\", \"rec\": " << rec << "}\n";
+    out << "{\"key\": \"" << ToHex(key) << "\", \"rec\": " << rec
+        << ", \"text\": " << JsonKeyText(key) << "}\n";
   } else {
-    out << Table({{"key", ToHex(key)}, {"rec", std::to_string(rec)}});
+    out << Table({{"key", KeyText(key)}, {"rec", std::to_string(rec)}});
   }
 }
 
-void Count(const Options& options, cBusinessBasic& bb, std::ostream& out) {
-  const int32_t count = bb.KCount(options.name);
+void Count(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern& concern) {
+  const int32_t count = bb.KCount(OpenIndex(bb, options.name, concern));
   if (options.json) {
     out << "{\"count\": " << count << "}\n";
   } else {
@@ -156,8 +260,10 @@ void Count(const Options& options, cBusinessBasic& bb, std::ostream& out) {
   }
 }
 
-void Read(const Options& options, cBusinessBasic& bb, std::ostream& out) {
-  const std::string record = bb.LreadFile(options.name, options.record);
+void Read(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern& concern) {
+  const std::shared_ptr<cLogicalFile> file = OpenLogical(options.name, concern);
+  concern.item = "record " + PlainDecimal(options.record);
+  const std::string record = bb.LreadFile(file, options.record);
   if (options.json) {
     out << "{\"hex\": \"" << ToHex(record) << "\"}\n";
   } else {
@@ -165,16 +271,65 @@ void Read(const Options& options, cBusinessBasic& bb, std::ostream& out) {
   }
 }
 
+// The progress lines of List1 from index from on.
+std::vector<std::string> List1Since(int32_t from) {
+  std::vector<std::string> lines;
+  ProgressSink& sink = *Process().sink;
+  for (int32_t i = from; i < sink.Count(ListId::kList1); ++i) {
+    lines.push_back(sink.Item(ListId::kList1, i));
+  }
+  return lines;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The configuration step left no data layer and keeps the reason to itself. Runs the start-up
+// once more to learn it: the last step the start-up reported, and its error.
+void RetryStartup(ProcessState& process) {
+  const int32_t from = process.sink->Count(ListId::kList1);
+  try {
+    process.data_layer = cBusinessBasic::Create();
+  } catch (const BBError& e) {
+    std::string step;
+    for (const std::string& line : List1Since(from)) {
+      if (!Trimmed(line).empty()) step = Trimmed(line);
+    }
+    std::string description =
+        "The data layer did not start on \\\\" + process.system->mUNCDrive + "\\KELDLNK\\";
+    if (!step.empty()) description += ": " + step;
+    if (e.description() != StandardDescription(e.number())) description += ": " + e.description();
+    Raise(e.number(), e.source(), description);
+  }
+}
+
 }  // namespace
 
 cBusinessBasic& StartDataLayer() {
-  InitializeVBB();
   ProcessState& process = Process();
-  if (!process.data_layer) {
-    Raise(kErrObjectNotSet, kSource,
-          "The data layer did not start: no usable qVXCatalog.ini in " +
-              CurrentPlatform().TempPath());
+  // Before any start-up: the data layer then opens every host file for reading only and creates
+  // nothing.
+  process.read_only = true;
+  // bbtool has nobody to show a message box to. The engine's one message (KFind meeting a block
+  // beyond LastRecord, after which it reports no key) is a damaged index here.
+  SetCriticalMessageHook(
+      [](const std::string& text, const std::string&) { Raise(kErrIndexDamaged, kSource, text); });
+  const int32_t from = process.sink->Count(ListId::kList1);
+  const std::string catalog = CurrentPlatform().TempPath() + "qVXCatalog.ini";
+  try {
+    InitializeVBB();
+  } catch (const BBError& e) {
+    Raise(e.number(), e.source(), e.description() + " (" + catalog + ")");
   }
+  for (const std::string& line : List1Since(from)) {
+    if (line == "  User NOT running Pellucor 5") {
+      Raise(kErrObjectNotSet, kSource, "The data layer did not start: no " + catalog);
+    }
+  }
+  if (!process.data_layer) RetryStartup(process);
   if (!process.links) {
     const std::string server = process.system ? process.system->mUNCDrive : std::string();
     Raise(kErrObjectNotSet, kSource,
@@ -184,25 +339,30 @@ cBusinessBasic& StartDataLayer() {
 }
 
 void RunCommand(const Options& options, cBusinessBasic& bb, std::ostream& out) {
-  switch (options.command) {
-    case Command::kLinks:
-      Links(options, out);
-      break;
-    case Command::kLines:
-      Lines(options, out);
-      break;
-    case Command::kKeys:
-      Keys(options, bb, out);
-      break;
-    case Command::kFind:
-      Find(options, bb, out);
-      break;
-    case Command::kCount:
-      Count(options, bb, out);
-      break;
-    case Command::kRead:
-      Read(options, bb, out);
-      break;
+  Concern concern;
+  try {
+    switch (options.command) {
+      case Command::kLinks:
+        Links(options, out);
+        break;
+      case Command::kLines:
+        Lines(options, bb, out, concern);
+        break;
+      case Command::kKeys:
+        Keys(options, bb, out, concern);
+        break;
+      case Command::kFind:
+        Find(options, bb, out, concern);
+        break;
+      case Command::kCount:
+        Count(options, bb, out, concern);
+        break;
+      case Command::kRead:
+        Read(options, bb, out, concern);
+        break;
+    }
+  } catch (const BBError& e) {
+    RaiseWithConcern(e, concern);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "bbtool_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <map>
 
 #include "codec/cp1252.h"
 
@@ -23,6 +25,76 @@ size_t Utf8Length(std::string_view text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
   }));
+}
+
+// Host text as UTF-8, each control byte replaced by escape(byte) and each other byte for which
+// special(byte) gives text by that text. Runs of plain bytes are converted at once.
+template <typename Escape, typename Special>
+std::string Convert(std::string_view host_text, Escape escape, Special special) {
+  std::string out;
+  out.reserve(host_text.size());
+  size_t run = 0;
+  for (size_t i = 0; i < host_text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(host_text[i]);
+    const char* replacement = special(b);
+    if (!IsControlByte(b) && replacement == nullptr) continue;
+    out += Cp1252ToUtf8(host_text.substr(run, i - run));
+    if (replacement != nullptr) {
+      out += replacement;
+    } else {
+      out += escape(b);
+    }
+    run = i + 1;
+  }
+  out += Cp1252ToUtf8(host_text.substr(run));
+  return out;
+}
+
+std::string ByteEscape(unsigned char b) {
+  return std::string{'\\', 'x', kDigits[b >> 4], kDigits[b & 0x0Fu]};
+}
+
+const char* Backslash(unsigned char b) { return b == '\\' ? "\\\\" : nullptr; }
+
+// Every quote of text (which holds no other source of quotes) written as replacement.
+std::string Quoted(const std::string& text, const char* replacement) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') {
+      out += replacement;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The host text of a list: its elements (one-character codes) joined.
+std::string JoinedText(const Variant& list) {
+  std::string text;
+  for (const Variant& element : list.AsList()) text += element.ToText();
+  return text;
+}
+
+// The UTF-8 form of each Windows-1252 byte, for reading arguments back.
+const std::map<std::string, char, std::less<>>& Utf8Bytes() {
+  static const auto* table = [] {
+    auto* map = new std::map<std::string, char, std::less<>>();
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      map->emplace(Cp1252ToUtf8(std::string_view(&byte, 1)), byte);
+    }
+    return map;
+  }();
+  return *table;
+}
+
+// Length of the UTF-8 sequence that lead begins; 0 for a byte that cannot begin one.
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0u) == 0xC0u) return 2;
+  if ((lead & 0xF0u) == 0xE0u) return 3;
+  return 0;  // four-byte characters have no Windows-1252 byte either
 }
 
 }  // namespace
@@ -50,23 +122,87 @@ std::optional<std::string> FromHex(std::string_view hex) {
   return bytes;
 }
 
-std::string JsonString(std::string_view host_text) {
-  std::string out = "\"";
-  for (char c : Cp1252ToUtf8(host_text)) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof(escape), "\\u%04X", b);
-      out += escape;
+bool IsControlByte(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
+         byte == 0x90 || byte == 0x9D;
+}
+
+std::string EscapedText(std::string_view host_text) {
+  return Convert(host_text, ByteEscape, Backslash);
+}
+
+std::string MessageText(std::string_view host_text) {
+  return Convert(host_text, ByteEscape, [](unsigned char) -> const char* { return nullptr; });
+}
+
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
+  std::string out;
+  for (size_t at = 0; at < utf8.size();) {
+    const size_t length = SequenceLength(static_cast<unsigned char>(utf8[at]));
+    if (length == 0 || at + length > utf8.size()) return std::nullopt;
+    auto found = Utf8Bytes().find(utf8.substr(at, length));
+    if (found == Utf8Bytes().end()) return std::nullopt;
+    out += found->second;
+    at += length;
+  }
+  return out;
+}
+
+bool KeyIsText(std::string_view key) {
+  size_t end = key.find_last_not_of('\0');
+  if (end == std::string_view::npos) return false;
+  return std::none_of(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(end) + 1,
+                      [](char c) { return IsControlByte(static_cast<unsigned char>(c)); });
+}
+
+std::string KeyText(std::string_view key) {
+  if (!KeyIsText(key)) return ToHex(key);
+  return Quoted(EscapedText(key), "\\\"");
+}
+
+std::optional<std::string> FromQuotedText(std::string_view quoted) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return std::nullopt;
+  std::string_view text = quoted.substr(1, quoted.size() - 2);
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == '"') return std::nullopt;  // a quote inside is written \"
+    if (text[at] != '\\') {
+      size_t next = text.find_first_of("\\\"", at);
+      if (next == std::string_view::npos) next = text.size();
+      std::optional<std::string> plain = Utf8ToCp1252(text.substr(at, next - at));
+      if (!plain) return std::nullopt;
+      out += *plain;
+      at = next;
+      continue;
+    }
+    if (at + 1 >= text.size()) return std::nullopt;
+    const char kind = text[at + 1];
+    if (kind == '\\' || kind == '"') {
+      out += kind;
+      at += 2;
+    } else if (kind == 'x' && at + 3 < text.size() && HexDigit(text[at + 2]) >= 0 &&
+               HexDigit(text[at + 3]) >= 0) {
+      out += static_cast<char>(HexDigit(text[at + 2]) * 16 + HexDigit(text[at + 3]));
+      at += 4;
     } else {
-      out += c;
+      return std::nullopt;
     }
   }
-  out += '"';
   return out;
+}
+
+std::string JsonString(std::string_view host_text) {
+  auto escape = [](unsigned char b) {
+    // Bytes below 0x80 are their code point; the unassigned high bytes decode to the code point
+    // of the same number.
+    return std::string{'\\', 'u', '0', '0', kDigits[b >> 4], kDigits[b & 0x0Fu]};
+  };
+  auto special = [](unsigned char b) -> const char* {
+    if (b == '"') return "\\\"";
+    if (b == '\\') return "\\\\";
+    return nullptr;
+  };
+  return "\"" + Convert(host_text, escape, special) + "\"";
 }
 
 std::string JsonValue(const Variant& value) {
@@ -99,41 +235,27 @@ std::string DisplayText(const Variant& value) {
     case VariantKind::kEmpty:
       return std::string();
     case VariantKind::kText:
-      return Cp1252ToUtf8(value.Text());
+      return Quoted(EscapedText(value.Text()), "\\\"");
+    case VariantKind::kList:
+      return Quoted(EscapedText(JoinedText(value)), "\\\"");
     case VariantKind::kDate:
       return value.ToDate().ToIsoDate();
     case VariantKind::kBoolean:
       return value.ToBoolean() ? "true" : "false";
-    case VariantKind::kList: {
-      std::string out;
-      for (const Variant& element : value.AsList()) {
-        if (!out.empty()) out += ' ';
-        out += DisplayText(element);
-      }
-      return out;
-    }
     default:
       return value.ToText();
   }
 }
 
 std::string CsvField(const Variant& value) {
-  std::string text;
-  bool quote = false;
-  if (value.Kind() == VariantKind::kList) {
-    for (const Variant& element : value.AsList()) text += DisplayText(element);
-    quote = true;
-  } else {
-    text = DisplayText(value);
-    quote = value.Kind() == VariantKind::kText;
+  switch (value.Kind()) {
+    case VariantKind::kText:
+      return Quoted(EscapedText(value.Text()), "\"\"");
+    case VariantKind::kList:
+      return Quoted(EscapedText(JoinedText(value)), "\"\"");
+    default:
+      return DisplayText(value);
   }
-  if (!quote) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
 }
 
 std::string HexDump(std::string_view bytes) {

@@ -1,13 +1,17 @@
 // bbtool: inspects the host's Business Basic files through the data-access library.
 
+#include <signal.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "bbtool_commands.h"
+#include "bbtool_format.h"
 #include "bbtool_options.h"
-#include "codec/cp1252.h"
 #include "env/process_state.h"
 #include "platform/error.h"
 #include "platform/linux_platform.h"
@@ -23,10 +27,25 @@ struct ProcessGuard {
   ~ProcessGuard() { brimvale::ResetProcess(); }
 };
 
+// Flushes the output. Output that did not reach its file (a full disk, a closed pipe) is a
+// failed run: a listing cut short must not pass for a complete one.
+bool OutputWritten() {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return true;
+  const int error = errno;
+  std::cerr << "bbtool: the output could not be written"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace brimvale;  // NOLINT(build/namespaces)
+  // A closed pipe then fails the write, which is reported, instead of ending the program
+  // silently.
+  ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   std::optional<bbtool::Options> options = bbtool::ParseOptions(args, error);
@@ -36,29 +55,29 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << bbtool::UsageText();
-    return 0;
+    return OutputWritten() ? 0 : kExitError;
   }
   if (options->share_root) SetShareRoot(options->share_root);
 
   MemorySink sink;
   if (options->verbose) {
     sink.SetObserver(
-        [](ListId, const std::string& line) { std::cerr << Cp1252ToUtf8(line) << "\n"; });
+        [](ListId, const std::string& line) { std::cerr << bbtool::MessageText(line) << "\n"; });
   }
   ProcessGuard guard;
   Process().sink = &sink;
   try {
     cBusinessBasic& bb = bbtool::StartDataLayer();
     bbtool::RunCommand(*options, bb, std::cout);
-    std::cout.flush();
   } catch (const BBError& e) {
-    std::cout.flush();
-    std::cerr << "bbtool: error " << e.number() << " in " << Cp1252ToUtf8(e.source()) << ": "
-              << Cp1252ToUtf8(e.description()) << "\n";
+    OutputWritten();
+    std::cerr << "bbtool: error " << e.number() << " in " << bbtool::MessageText(e.source()) << ": "
+              << bbtool::MessageText(e.description()) << "\n";
     return kExitError;
   } catch (const std::exception& e) {
+    OutputWritten();
     std::cerr << "bbtool: " << e.what() << "\n";
     return kExitError;
   }
-  return 0;
+  return OutputWritten() ? 0 : kExitError;
 }

@@ -23,19 +23,40 @@ const std::map<std::string, CommandSpec>& Commands() {
   return commands;
 }
 
+// "-" and decimal digits: an operand (a record number), not an option.
+bool IsNegativeNumber(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' &&
+         arg.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
+// The key bytes of find's operand: text as it stands with --text; otherwise text in double
+// quotes (the form the output shows, escapes included) or hexadecimal digits.
+std::optional<std::string> ParseKey(const std::string& operand, bool text) {
+  if (text) return Utf8ToCp1252(operand);
+  if (!operand.empty() && operand.front() == '"') return FromQuotedText(operand);
+  return FromHex(operand);
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
   std::vector<std::string> words;
+  bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--json") {
+    if (options_ended || IsNegativeNumber(arg)) {
+      words.push_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--json") {
       options.json = true;
     } else if (arg == "--csv") {
       options.csv = true;
     } else if (arg == "--reverse") {
       options.reverse = true;
+    } else if (arg == "--text") {
+      options.text_key = true;
     } else if (arg == "--verbose" || arg == "-v") {
       options.verbose = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -86,11 +107,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "--reverse is for keys only";
     return std::nullopt;
   }
+  if (options.text_key && options.command != Command::kFind) {
+    error = "--text is for find only";
+    return std::nullopt;
+  }
   if (words.size() > 1) options.name = words[1];
   if (options.command == Command::kFind) {
-    std::optional<std::string> key = FromHex(words[2]);
+    std::optional<std::string> key = ParseKey(words[2], options.text_key);
     if (!key) {
-      error = "not a hexadecimal key: " + words[2];
+      error = options.text_key
+                  ? "not Windows-1252 text: " + words[2]
+                  : "not a key (hexadecimal digits, or text in double quotes): " + words[2];
       return std::nullopt;
     }
     options.key = *key;
@@ -107,36 +134,56 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 std::string UsageText() {
-  return "Usage: bbtool [options] COMMAND [operands]\n"
+  return "Usage: bbtool [options] [--] COMMAND [operands]\n"
          "\n"
-         "Inspects the host's Business Basic files through the data-access library.\n"
+         "Inspects the host's Business Basic files through the data-access library. bbtool only\n"
+         "reads: it creates and changes nothing on the host, and a file that is missing is\n"
+         "reported as missing.\n"
          "\n"
          "Commands:\n"
          "  links              the links table: link name and directory file\n"
          "  lines              every live LINE record with every property\n"
-         "  keys NAME          the keys of index NAME in order: hexadecimal key and record\n"
-         "  find NAME HEXKEY   one key search: the key found and the record (negative when\n"
-         "                     the key found is not the key asked for)\n"
+         "  keys NAME          the keys of index NAME in order, with their records\n"
+         "  find NAME KEY      one key search: the key found and the record (negative when\n"
+         "                     the key found is not the key asked for, 0 above every key);\n"
+         "                     KEY is hexadecimal digits (000C41), text in double quotes as\n"
+         "                     keys are shown ('\"PUMP\"'), or text with --text\n"
          "  count NAME         the number of keys of index NAME\n"
          "  read NAME RECNO    record RECNO of logical file NAME as a hex dump\n"
          "\n"
          "Options:\n"
          "  --json             machine output (links [[link, directory file], ...];\n"
-         "                     lines [{property: value, ...}, ...]; keys [[hexkey, record], ...];\n"
-         "                     find {\"key\": hexkey, \"rec\": n}; count {\"count\": n};\n"
-         "                     read {\"hex\": bytes})\n"
-         "  --csv              lines as CSV with a header row\n"
+         "                     lines [{property: value, ...}, ...];\n"
+         "                     keys [[hexkey, record, text or null], ...];\n"
+         "                     find {\"key\": hexkey, \"rec\": n, \"text\": text or null};\n"
+         "                     count {\"count\": n}; read {\"hex\": bytes})\n"
+         "  --csv              lines as CSV with a header row (CR LF line ends)\n"
          "  --reverse          keys from the last to the first\n"
+         "  --text             find: KEY is text as it stands\n"
          "  --verbose          show the data layer's start-up lines on stderr\n"
          "  --share-root DIR   the directory holding the shares: \\\\server\\share\\rest is\n"
          "                     DIR/server/share/rest (default: $BRIMVALE_SHARE_ROOT)\n"
          "  --help             show this text\n"
+         "  --                 ends the options (a negative number is an operand anyway)\n"
          "\n"
-         "The configuration is qVXCatalog.ini in the directory named by TEMP. Host text is\n"
-         "shown as Windows-1252 decoded to UTF-8.\n"
+         "How values are shown. Host text is Windows-1252, written as UTF-8. Texts keep their\n"
+         "padding: trailing blanks are part of the value. The lines table and CSV show every text\n"
+         "in double quotes, so the blanks stay visible (in the table a quote inside is \\\", in\n"
+         "CSV it is doubled). Tables and CSV write a control byte (00-1F, 7F and the unassigned\n"
+         "81, 8D, 8F, 90, 9D) as \\xNN and a backslash as \\\\; the links table shows its names\n"
+         "so escaped, without quotes. JSON writes texts as strings, control bytes as \\u00NN.\n"
+         "An empty value is nothing in the table and CSV and null in JSON; money has four\n"
+         "decimals, dates are YYYY-MM-DD, commodity codes are one text in the table and CSV and\n"
+         "an array in JSON. Keys are bytes padded with zero bytes to the key length: a key whose\n"
+         "bytes before that padding are all printable is shown as text in double quotes (the\n"
+         "padding as \\x00), any other key as hexadecimal; JSON gives both (text null when the\n"
+         "key is not text). The hex dump shows printable ASCII beside the bytes, '.' for others.\n"
          "\n"
-         "Exit status: 0 success; 2 an error (number, source and description on stderr);\n"
-         "64 bad command line.\n";
+         "The configuration is qVXCatalog.ini in the directory named by TEMP.\n"
+         "\n"
+         "Exit status: 0 success; 2 an error, including output that could not be written (a\n"
+         "message on stderr: number, source and description, and the file and record\n"
+         "concerned); 64 bad command line.\n";
 }
 
 }  // namespace brimvale::bbtool

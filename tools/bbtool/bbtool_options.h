@@ -15,12 +15,13 @@ enum class Command { kLinks, kLines, kKeys, kFind, kCount, kRead };
 struct Options {
   Command command = Command::kLinks;
   std::string name;    // logical file (keys, find, count, read)
-  std::string key;     // find: the key bytes, decoded from hexadecimal
+  std::string key;     // find: the key bytes, from hexadecimal or text
   int32_t record = 0;  // read: the record number
   bool json = false;
-  bool csv = false;      // lines only
-  bool reverse = false;  // keys only
-  bool verbose = false;  // show the start-up's progress lines on stderr
+  bool csv = false;       // lines only
+  bool reverse = false;   // keys only
+  bool text_key = false;  // find only: the key operand is text as it stands
+  bool verbose = false;   // show the start-up's progress lines on stderr
   bool help = false;
   std::optional<std::string> share_root;
 };
