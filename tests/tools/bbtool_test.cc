@@ -414,6 +414,9 @@ TEST_F(BbtoolTest, ErrorsGoToStderrWithStatusTwo) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "bbtool: error -10 in LogicalOpen: File not Found: \"NOPE\"\n");
+  // Control bytes in a message are escaped.
+  EXPECT_EQ(Run({"count", "NO\x1B[2JPE"}).err,
+            "bbtool: error -10 in LogicalOpen: File not Found: \"NO\\x1B[2JPE\"\n");
   RunResult range = Run({"read", "LINEL", "5", "--json"});
   EXPECT_EQ(range.status, 2);
   EXPECT_EQ(
@@ -623,6 +626,7 @@ TEST_F(BbtoolTest, QuietUnlessVerboseAndShareRootOption) {
   EXPECT_NE(verbose.err.find("  Retrieving qvxcatlog.ini entries.\n"), std::string::npos);
   EXPECT_NE(verbose.err.find("   cBusinessBasic.Initialize\n"), std::string::npos);
   EXPECT_NE(verbose.err.find("    setting cLogicalFiles\n"), std::string::npos);
+  EXPECT_NE(verbose.err.find("\n    :D1:COMODI\tD1:FILE12\n"), std::string::npos);
 
   const std::string no_root = "env -u BRIMVALE_SHARE_ROOT ";
   EXPECT_EQ(Run({"count", "COMODI", "--share-root", share_root_.string()}, no_root).out, "4\n");

@@ -132,7 +132,8 @@ std::string EscapedText(std::string_view host_text) {
 }
 
 std::string MessageText(std::string_view host_text) {
-  return Convert(host_text, ByteEscape, [](unsigned char) -> const char* { return nullptr; });
+  return Convert(host_text, ByteEscape,
+                 [](unsigned char b) -> const char* { return b == '\t' ? "\t" : nullptr; });
 }
 
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {

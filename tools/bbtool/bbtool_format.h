@@ -27,8 +27,8 @@ bool IsControlByte(unsigned char byte);
 // a backslash written \\, so that the escapes cannot be confused with the text.
 std::string EscapedText(std::string_view host_text);
 
-// Host text for a message: as EscapedText, but a backslash stays as it is (messages quote share
-// paths).
+// Host text for a message: as EscapedText, but a backslash and a tab stay as they are (messages
+// quote share paths; progress lines separate columns by tabs).
 std::string MessageText(std::string_view host_text);
 
 // Host text of a UTF-8 argument: each character the Windows-1252 byte that shows it. Nothing
