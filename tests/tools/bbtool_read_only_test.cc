@@ -21,11 +21,6 @@ using testing::BbtoolTest;
 using testing::RunResult;
 namespace fs = std::filesystem;
 
-// Whether the data layer's read-only mode (host files opened for reading only; a missing links
-// file, directory file or data file reported instead of created) is built. The cases that rely
-// on it are skipped until then; set this to true once it is.
-constexpr bool kDataLayerHasReadOnlyMode = false;
-
 // Every command, on the files of the sample host, including ones that fail.
 const std::vector<std::vector<std::string>>& AllCommands() {
   static const std::vector<std::vector<std::string>> commands = {
@@ -75,15 +70,19 @@ TEST_F(BbtoolReadOnlyTest, NothingChangesOnAWholeHost) {
 // A missing links file, directory file or data file is reported, not created: each command
 // that needs it fails, and nothing appears.
 TEST_F(BbtoolReadOnlyTest, MissingFilesAreReportedNotCreated) {
-  if (!kDataLayerHasReadOnlyMode) GTEST_SKIP() << "the data layer has no read-only mode yet";
   struct Case {
     std::string missing;  // below KELDLNK
+    std::string reason;   // in the message of every failing command, with the logical file
     std::vector<std::vector<std::string>> failing;
   };
   const std::vector<Case> cases = {
-      {"LINKSFILE", {{"links"}, {"count", "COMODI"}}},
-      {"D1/FILE12", {{"lines"}, {"count", "COMODI"}, {"read", "LINEL", "1"}}},
+      {"LINKSFILE",
+       "The data layer did not start on \\\\host1\\KELDLNK\\: setting cLinks: File not found: "
+       "\\\\host1\\KELDLNK\\LINKSFILE\n",
+       {{"links"}, {"count", "COMODI"}}},
+      {"D1/FILE12", "File not Found: \"", {{"lines"}, {"count", "COMODI"}, {"read", "LINEL", "1"}}},
       {"D1/FILEDB",
+       "The data file of ",
        {{"lines"}, {"keys", "COMODI"}, {"find", "COMODI", "00"}, {"read", "LINEL", "1"}}},
   };
   WriteSampleHost();
@@ -101,6 +100,10 @@ TEST_F(BbtoolReadOnlyTest, MissingFilesAreReportedNotCreated) {
       RunResult run = Run(args);
       EXPECT_EQ(run.status, 2) << Joined(args);
       EXPECT_EQ(run.err.rfind("bbtool: error ", 0), 0u) << Joined(args) << ": " << run.err;
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << Joined(args) << ": " << run.err;
+      if (c.missing != "LINKSFILE") {
+        EXPECT_NE(run.err.find(args.size() > 1 ? args[1] : "LINEL"), std::string::npos) << run.err;
+      }
       EXPECT_EQ(run.out, "") << Joined(args);
       EXPECT_EQ(Snapshot(), before) << "after bbtool " << Joined(args);
     }
