@@ -1,15 +1,17 @@
-// The line test while another process writes the host: LINE records rewritten, deleted and added
-// again through the library's own write operations, LINEL emptied with InitFile and refilled, and
-// COMODI's key blocks rewritten in place between two versions built by the host builder. Every
-// run must end, report any error with a number of the system's, and list only lines as one read
-// of their record can return them.
+// The line test and the inspector while another process writes the host: LINE records
+// rewritten, deleted and added again through the library's own write operations, LINEL emptied
+// with InitFile and refilled, and COMODI's key blocks rewritten in place between two versions
+// built by the host builder. Every run must end, report any error with a number of the system's,
+// and list only lines as one read of their record can return them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "logical/c_logical_file.h"
 #include "physical/c_open_files.h"
 #include "physical/global_connectivity.h"
+#include "support/command.h"
 
 namespace brimvale::testing {
 namespace {
@@ -250,6 +253,44 @@ TEST_F(LiveWriterTest, LineTestsDuringWritesEndAndListOnlyLinesThatExisted) {
   EXPECT_GT(listed, 0);
   EXPECT_TRUE(seen_first && seen_second);
   EXPECT_GT(runs_missing_lines, 0);
+}
+
+// bbtool reads the same host while it changes: each command ends by itself, with status 0 or
+// with status 2 and an error in the system's terms, and lists only names a read could return.
+TEST_F(LiveWriterTest, InspectorDuringWritesEndsAndReportsInItsTerms) {
+  const std::filesystem::path tool =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bbtool";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "no bbtool program beside the tests";
+  std::set<std::string> names = {std::string(30, ' ')};
+  for (int32_t record = 1; record <= kLines; ++record) {
+    names.insert(VersionOf(record, 0).name);
+    names.insert(VersionOf(record, 1).name);
+  }
+  const std::regex name_member("\"Line_Name\": \"([^\"]*)\"");
+  const std::string environment = "TEMP='" + temp_dir_.string() + "' BRIMVALE_SHARE_ROOT='" +
+                                  share_root_.string() + "' '" + tool.string() + "' ";
+  StartWriter(11);
+  int succeeded = 0;
+  for (int round = 0; round < 15 && !HasFailure(); ++round) {
+    for (const char* command : {"lines --json", "keys COMODI", "count COMODI"}) {
+      const CommandResult ran =
+          RunCommand(environment + command, (base_ / "bbtool-stderr.txt").string());
+      EXPECT_EQ(ran.signal, 0) << command;
+      EXPECT_TRUE(ran.status == 0 || ran.status == 2) << command << ": " << ran.err;
+      if (ran.status == 2) {
+        EXPECT_TRUE(std::regex_search(ran.err, std::regex("^bbtool: .*error -?[0-9]+")))
+            << command << ": " << ran.err;
+        continue;
+      }
+      ++succeeded;
+      for (std::sregex_iterator it(ran.out.begin(), ran.out.end(), name_member), end; it != end;
+           ++it) {
+        EXPECT_TRUE(names.count((*it)[1].str())) << (*it)[1].str();
+      }
+    }
+  }
+  StopWriter();
+  EXPECT_GT(succeeded, 0);
 }
 
 }  // namespace

@@ -17,9 +17,10 @@
 
 #include "app/run_sequence.h"
 #include "app_fixture.h"
-#include "hostbuilder/index_builder.h"
 #include "env/process_state.h"
+#include "hostbuilder/index_builder.h"
 #include "platform/progress_sink.h"
+#include "support/command.h"
 #include "support/samba_server.h"
 
 namespace brimvale {
@@ -31,9 +32,11 @@ using testing::LineList;
 using testing::SambaServer;
 using testing::TestLine;
 
-const std::vector<TestLine> kLines = {
-    {1, 12, "A", "ACME TOOLS"}, {0, 13, "B", "DELETED"}, {1, 14, "C", "CORE"},
-    {1, 1200, "D", "TOO HIGH"}, {1, 15, "E", "EAST"}};
+const std::vector<TestLine> kLines = {{1, 12, "A", "ACME TOOLS"},
+                                      {0, 13, "B", "DELETED"},
+                                      {1, 14, "C", "CORE"},
+                                      {1, 1200, "D", "TOO HIGH"},
+                                      {1, 15, "E", "EAST"}};
 
 struct Lists {
   std::array<LineList, 4> lists;
@@ -139,18 +142,6 @@ TEST_F(SmbStartTest, HeadlessProgramPassesAgainstTheServer) {
       << "the log in CATCON";
 }
 
-// Output and exit status of a shell command.
-std::pair<std::string, int> Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {out, -1};
-  char buffer[4096];
-  size_t n;
-  while ((n = ::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 // The inspector reads the same host over SMB as through the local mapping.
 TEST_F(SmbStartTest, BbtoolReadsTheServerAsTheLocalMapping) {
   const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "bbtool";
@@ -160,8 +151,10 @@ TEST_F(SmbStartTest, BbtoolReadsTheServerAsTheLocalMapping) {
   auto run_all = [&](const std::string& environment) {
     std::vector<std::pair<std::string, int>> results;
     for (const std::string& command : commands) {
-      results.push_back(Capture(environment + " TEMP='" + temp_dir_.string() + "' '" +
-                                tool.string() + "' " + command + " 2>/dev/null"));
+      const testing::CommandResult ran =
+          testing::RunCommand(environment + " TEMP='" + temp_dir_.string() + "' '" + tool.string() +
+                              "' " + command + " 2>/dev/null");
+      results.emplace_back(ran.out, ran.status);
     }
     return results;
   };

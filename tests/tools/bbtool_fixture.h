@@ -22,6 +22,7 @@
 #include "codec/text_helpers.h"
 #include "hostbuilder/host_builder.h"
 #include "lines/lines_fixture.h"
+#include "support/command.h"
 
 extern char** environ;
 
@@ -60,19 +61,8 @@ class BbtoolTest : public LinesTest {
   RunResult Run(const std::vector<std::string>& args, const std::string& prefix = "") {
     std::string command = prefix + Quote(BBTOOL_PATH);
     for (const std::string& arg : args) command += " " + Quote(arg);
-    const std::string err_path = (base_ / "stderr.txt").string();
-    command += " 2>" + Quote(err_path);
-    RunResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = ::fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(err_path, std::ios::binary);
-    result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    return result;
+    const CommandResult ran = RunCommand(command, (base_ / "stderr.txt").string());
+    return {ran.status, ran.out, ran.err};
   }
 
   // Runs bbtool with args and its standard output on fd (stderr still captured).
