@@ -2,18 +2,24 @@
 // SambaServer; needs root): the round trip of one 512-byte read on an open file, a walk over
 // every record of a direct file (LINEL, 128-byte records) with LreadFile, and the whole line test
 // (start-ups included) on a line host copied into the server's share, counting the share reads
-// each record and each listed line costs. The report prints the time per record and per listed
-// line as a multiple of the 512-byte round trip.
+// each record and each listed line costs. The round trip and the line test are measured at three
+// network round trips: 0 (plain loopback), 2 ms and 20 ms, the latter two through a relay that
+// holds every byte back by half the round trip each way (tests/support's LatencyRelay). The report
+// prints the time per record and per listed line as a multiple of the 512-byte round trip, and
+// ends with one line per round trip:
+//   rtt 20 ms: line test 3.1 s, 0.8 share reads per listed line, 900 lines
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "../tests/support/latency_relay.h"
 #include "../tests/support/samba_server.h"
 #include "app/line_test.h"
 #include "bb/c_business_basic.h"
@@ -113,18 +119,46 @@ bool Ready(benchmark::State& state) {
   return false;
 }
 
-// One 512-byte read at a random block of the file, on the open connection.
+// The server name that reaches the private smbd with a round trip of rtt_ms: the relays are made
+// on first use and kept for the process (the SMB client keeps its connections).
+std::string ServerAt(int rtt_ms) {
+  if (rtt_ms == 0) return Host().samba->server();
+  static std::map<int, std::unique_ptr<testing::LatencyRelay>>* relays =
+      new std::map<int, std::unique_ptr<testing::LatencyRelay>>();
+  auto& relay = (*relays)[rtt_ms];
+  if (!relay) {
+    relay = std::make_unique<testing::LatencyRelay>(Host().samba->port(),
+                                                    std::chrono::milliseconds(rtt_ms));
+  }
+  return relay->server();
+}
+
+// A share path with its server replaced.
+std::string OnServer(const std::string& path, const std::string& server) {
+  const size_t end = path.find('\\', 2);
+  return "\\\\" + server + path.substr(end);
+}
+
+// One 512-byte read at a random block of the file, on an open connection.
 void BM_SmbRead512RoundTrip(benchmark::State& state) {
   if (!Ready(state)) return;
+  const int rtt_ms = static_cast<int>(state.range(0));
+  std::unique_ptr<RandomAccessFile> data = DefaultPlatform().Open(
+      OnServer(Host().linel->OpenFile->Path, ServerAt(rtt_ms)), OpenMode::kExisting);
   std::mt19937 random(5);
-  const uint64_t blocks = Host().data->Size() / 512;
+  const uint64_t blocks = data->Size() / 512;
   char block[512];
   for (auto _ : state) {
     uint64_t offset = (random() % blocks) * 512;
-    if (Host().data->ReadAt(offset, 512, block) != 512) state.SkipWithError("short read");
+    if (data->ReadAt(offset, 512, block) != 512) state.SkipWithError("short read");
   }
 }
-BENCHMARK(BM_SmbRead512RoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmbRead512RoundTrip)
+    ->ArgName("rtt_ms")
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(20)
+    ->Unit(benchmark::kMicrosecond);
 
 // Every record of LINEL read in order, as the line test walks it.
 void BM_SmbRecordWalk(benchmark::State& state) {
@@ -144,22 +178,30 @@ void BM_SmbRecordWalk(benchmark::State& state) {
 BENCHMARK(BM_SmbRecordWalk)->Unit(benchmark::kMillisecond);
 
 // The line test over SMB: the configuration step, both start-ups and the walk of a 1,500-record
-// line host (about 900 lines listed, each with its ELINEL record and COMODI walk). Registered
-// last: the line host's files replace the record walk's in the share.
+// line host (about 900 lines listed, each with its ELINEL record and COMODI walk), with the
+// server reached at the round trip of the argument. Registered last: the line host's files
+// replace the record walk's in the share.
 void BM_SmbLineTest(benchmark::State& state) {
   if (!Ready(state)) return;
+  const int rtt_ms = static_cast<int>(state.range(0));
   static bench::LineHost* lines = new bench::LineHost(1500);
   testing::SambaServer& samba = *Host().samba;
-  const std::filesystem::path keldlnk = samba.ShareDir("KELDLNK");
-  std::filesystem::copy(std::filesystem::path(lines->shares()) / "host1" / "KELDLNK", keldlnk,
-                        std::filesystem::copy_options::recursive |
-                            std::filesystem::copy_options::overwrite_existing);
-  const std::filesystem::path temp = samba.share_root().parent_path() / "bench-temp";
+  static bool copied = false;
+  if (!copied) {
+    copied = true;
+    std::filesystem::copy(std::filesystem::path(lines->shares()) / "host1" / "KELDLNK",
+                          samba.ShareDir("KELDLNK"),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+  }
+  const std::filesystem::path temp =
+      samba.share_root().parent_path() / ("bench-temp-" + std::to_string(rtt_ms));
   std::filesystem::create_directories(temp);
-  hostbuilder::WriteCatalogIni(temp, hostbuilder::CatalogKeys(samba.server()));
+  hostbuilder::WriteCatalogIni(temp, hostbuilder::CatalogKeys(ServerAt(rtt_ms)));
   ::setenv("TEMP", temp.c_str(), 1);
 
   MemorySink sink;
+  ProgressSink* const previous_sink = Process().sink;
   Process().sink = &sink;
   int64_t reads = 0;
   int64_t listed = 0;
@@ -172,17 +214,22 @@ void BM_SmbLineTest(benchmark::State& state) {
     bb.reset();
     reads += Host().platform.reads - before;
   }
+  Process().sink = previous_sink;
   state.counters["reads_per_listed_line"] =
       static_cast<double>(reads) / static_cast<double>(std::max<int64_t>(listed, 1));
   state.counters["listed_per_run"] =
       static_cast<double>(listed) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SmbLineTest)->Unit(benchmark::kMillisecond)->Iterations(3);
+// A run at 20 ms takes minutes before the read snapshot; one is enough there.
+BENCHMARK(BM_SmbLineTest)->ArgName("rtt_ms")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SmbLineTest)->ArgName("rtt_ms")->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SmbLineTest)->ArgName("rtt_ms")->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace brimvale
 
-// Prints the time per record as a multiple of the 512-byte round trip.
+// Prints the time per record and per listed line as a multiple of the 512-byte round trip at the
+// same network round trip, and at the end one summary line per round trip.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -191,25 +238,58 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const std::string name = run.benchmark_name();
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      if (name.find("Read512") != std::string::npos) round_trip_ = seconds;
-      if (name.find("LineTest") != std::string::npos && round_trip_ > 0) {
+      const int rtt_ms = RoundTripOf(name);
+      Row& row = rows_[rtt_ms];
+      if (name.find("Read512") != std::string::npos) row.round_trip = seconds;
+      if (name.find("LineTest") != std::string::npos) {
         const auto listed = run.counters.find("listed_per_run");
-        if (listed != run.counters.end() && listed->second.value > 0) {
-          const double per_line = seconds / listed->second.value;
-          std::printf("  one listed line (whole run): %.1f us = %.2f x the 512-byte round trip\n",
-                      per_line * 1e6, per_line / round_trip_);
+        const auto reads = run.counters.find("reads_per_listed_line");
+        if (listed == run.counters.end() || reads == run.counters.end()) continue;
+        row.line_test = seconds;
+        row.lines = listed->second.value;
+        row.reads_per_line = reads->second.value;
+        if (row.lines > 0 && row.round_trip > 0) {
+          const double per_line = seconds / row.lines;
+          std::printf(
+              "  rtt %d ms, one listed line (whole run): %.1f us = %.2f x the 512-byte round trip "
+              "(%.1f us)\n",
+              rtt_ms, per_line * 1e6, per_line / row.round_trip, row.round_trip * 1e6);
         }
       }
-      if (name.find("RecordWalk") != std::string::npos && round_trip_ > 0) {
+      if (name.find("RecordWalk") != std::string::npos && rows_[0].round_trip > 0) {
         const double per_record = seconds / brimvale::kRecords;
         std::printf("  one record: %.1f us = %.2f x the 512-byte round trip (%.1f us)\n",
-                    per_record * 1e6, per_record / round_trip_, round_trip_ * 1e6);
+                    per_record * 1e6, per_record / rows_[0].round_trip,
+                    rows_[0].round_trip * 1e6);
       }
     }
   }
 
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const auto& [rtt_ms, row] : rows_) {
+      if (row.line_test <= 0) continue;
+      std::printf("rtt %d ms: line test %.3g s, %.2g share reads per listed line, %.0f lines\n",
+                  rtt_ms, row.line_test, row.reads_per_line, row.lines);
+    }
+    std::fflush(stdout);
+  }
+
  private:
-  double round_trip_ = 0;
+  struct Row {
+    double round_trip = 0;
+    double line_test = 0;
+    double reads_per_line = 0;
+    double lines = 0;
+  };
+
+  // The round trip of a benchmark named ".../rtt_ms:20"; 0 without one.
+  static int RoundTripOf(const std::string& name) {
+    const size_t at = name.find("rtt_ms:");
+    return at == std::string::npos ? 0 : std::atoi(name.c_str() + at + 7);
+  }
+
+  std::map<int, Row> rows_;
 };
 
 int main(int argc, char** argv) {
