@@ -119,18 +119,21 @@ bool Ready(benchmark::State& state) {
   return false;
 }
 
-// The server name that reaches the private smbd with a round trip of rtt_ms: the relays are made
-// on first use and kept for the process (the SMB client keeps its connections).
-std::string ServerAt(int rtt_ms) {
-  if (rtt_ms == 0) return Host().samba->server();
-  static std::map<int, std::unique_ptr<testing::LatencyRelay>>* relays =
-      new std::map<int, std::unique_ptr<testing::LatencyRelay>>();
+// The relay that reaches the private smbd with a round trip of rtt_ms (nullptr for 0: plain
+// loopback). Made on first use and kept for the process: the SMB client keeps its connections.
+testing::LatencyRelay* RelayAt(int rtt_ms) {
+  if (rtt_ms == 0) return nullptr;
+  static auto* relays = new std::map<int, std::unique_ptr<testing::LatencyRelay>>();
   auto& relay = (*relays)[rtt_ms];
   if (!relay) {
     relay = std::make_unique<testing::LatencyRelay>(Host().samba->port(),
                                                     std::chrono::milliseconds(rtt_ms));
   }
-  return relay->server();
+  return relay.get();
+}
+
+std::string ServerAt(int rtt_ms) {
+  return rtt_ms == 0 ? Host().samba->server() : RelayAt(rtt_ms)->server();
 }
 
 // A share path with its server replaced.
@@ -205,6 +208,9 @@ void BM_SmbLineTest(benchmark::State& state) {
   Process().sink = &sink;
   int64_t reads = 0;
   int64_t listed = 0;
+  const testing::LatencyRelay* relay = RelayAt(rtt_ms);
+  const int64_t requests_before = relay ? relay->client_bursts() : 0;
+  const int64_t connections_before = relay ? relay->connections() : 0;
   for (auto _ : state) {
     const int64_t before = Host().platform.reads;
     InitializeVBB();
@@ -219,6 +225,15 @@ void BM_SmbLineTest(benchmark::State& state) {
       static_cast<double>(reads) / static_cast<double>(std::max<int64_t>(listed, 1));
   state.counters["listed_per_run"] =
       static_cast<double>(listed) / static_cast<double>(state.iterations());
+  if (relay) {
+    // What the relay saw: requests the client sent (close to round trips) and new connections.
+    state.counters["requests_per_listed_line"] =
+        static_cast<double>(relay->client_bursts() - requests_before) /
+        static_cast<double>(std::max<int64_t>(listed, 1));
+    state.counters["connections_per_run"] =
+        static_cast<double>(relay->connections() - connections_before) /
+        static_cast<double>(state.iterations());
+  }
 }
 // A run at 20 ms takes minutes before the read snapshot; one is enough there.
 BENCHMARK(BM_SmbLineTest)->ArgName("rtt_ms")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,11 +1,14 @@
 #include "app/line_test.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "bb/c_business_basic.h"
 #include "env/process_state.h"
 #include "lines/cls_lines.h"
 #include "logical/c_logical_file.h"
+#include "physical/read_snapshot.h"
 #include "platform/error.h"
 
 namespace brimvale {
@@ -21,10 +24,40 @@ std::string ErrorEntry(const BBError& error, int32_t line_number) {
          error.description();
 }
 
+// Tells the process's progress hook how far the walk is: at its start, then a few times a second.
+// The clock is asked only every 16 records, so the walk costs nothing more when reads are fast.
+class WalkProgress {
+ public:
+  explicit WalkProgress(int32_t last_record) : hook_(Process().line_test_progress), total_(last_record) {
+    if (!hook_) return;
+    hook_(0, total_);
+    shown_ = Clock::now();
+  }
+
+  void Read(int32_t record_number) {
+    if (!hook_ || record_number % 16 != 0) return;
+    const Clock::time_point now = Clock::now();
+    if (now - shown_ < kInterval) return;
+    shown_ = now;
+    hook_(record_number, total_);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kInterval{250};
+
+  std::function<void(int32_t, int32_t)> hook_;
+  int32_t total_;
+  Clock::time_point shown_;
+};
+
 }  // namespace
 
 LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
   LineTestOutcome outcome;
+  // The test is a read of the host at one moment: its reads may be served from what it has
+  // already read (read ahead over the record walks, the index's upper blocks kept).
+  const ReadSnapshot snapshot;
   // The number of the last step reached, named by the error entry.
   int32_t line_number = 70;
   try {
@@ -58,9 +91,11 @@ LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
     // once, and one record buffer serves the whole walk.
     const LogicalFileArgument linel("LINEL");
     std::string record;
+    WalkProgress progress(last_record);
     for (int32_t record_number = 1; record_number <= last_record;) {
       line_number = 110;
       bb.LreadFileInto(linel, record_number, record, true);
+      progress.Read(record_number);
 
       line_number = 120;
       const int32_t in_use = bb.Unpack("J", record, 1);

@@ -46,6 +46,25 @@
 //
 // Record strings are std::string, one byte per character; positions are 1-based. Numbers are
 // signed 32-bit.
+//
+// Read snapshots. Every read goes to the share as it is made, unless a read snapshot is running:
+//
+//   {
+//     brimvale::cBusinessBasic::ReadSnapshot snapshot;  // the host as of about now
+//     ... LreadFile, KFind, KNext ...
+//   }
+//
+// Under a snapshot, reads may be served from what was already read during it: walks over records
+// in order are read ahead in large windows, and blocks read before (an index's header and upper
+// blocks) are not read again. Over a network, where every share read is a round trip, this makes
+// a listing of a file or a test of the data many times faster. What a snapshot promises: a read
+// returns bytes as they were read from the share during the snapshot, or as a write through this
+// process's data layer during it left them; whatever it does not hold is read from the share, with
+// the same results and errors as without a snapshot (a file that shrank or vanished, a failing
+// share); its memory is bounded; it ends with its scope (snapshots nest, the outermost one
+// counts). What it does not promise: changes made by another program during the snapshot may or
+// may not be seen. Use it for a read of the host at one moment, not to watch another writer.
+// Details in physical/read_snapshot.h.
 
 #include <cstdint>
 #include <memory>
@@ -62,12 +81,16 @@
 #include "env/initialize_vbb.h"
 #include "logical/c_logical_file.h"
 #include "physical/c_open_file.h"
+#include "physical/read_snapshot.h"
 #include "platform/error.h"
 
 namespace brimvale {
 
 class cBusinessBasic {
  public:
+  // A read snapshot over the whole data layer (see above); every instance shares it.
+  using ReadSnapshot = brimvale::ReadSnapshot;
+
   // Runs the data layer start-up (checks the system share, identifies this computer, loads the
   // links file, creates new tables) and returns the instance. Needs the system values of
   // InitializeVBB. Raises 91 when there are no system values or the terminal map is missing, and

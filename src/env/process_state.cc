@@ -44,6 +44,8 @@ void ResetProcess() {
   state.files.CloseAll();
   state.code_alphabet = kDefaultCodeAlphabet;
   state.read_only = false;
+  state.read_snapshot.reset();
+  state.line_test_progress = nullptr;
   state.sink = &Discard();
   state.platform = &DefaultPlatform();
 }

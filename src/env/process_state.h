@@ -6,6 +6,8 @@
 // the progress sink. Nothing else in the program keeps state between calls. Tests call
 // ResetProcess() to start from a clean slate.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,7 @@ class cBusinessBasic;
 class cLinks;
 class cOpenFiles;
 class cLogicalFiles;
+class ReadSnapshotCache;
 
 // The application's title, used by the critical messages the data layer shows.
 inline constexpr const char* kApplicationTitle = "Brimvale";
@@ -49,6 +52,14 @@ struct ProcessState {
   // file for reading only, reports a missing links, directory or data file as missing instead of
   // creating it, and refuses every write. The connection test leaves it off.
   bool read_only = false;
+
+  // The running read snapshot (physical/read_snapshot.h), or none: set and cleared by the
+  // ReadSnapshot that begins it.
+  std::shared_ptr<ReadSnapshotCache> read_snapshot;
+
+  // Told how far the line test's walk is (records read of LastRecord), a few times a second, for
+  // a display that shows it while the run goes on; empty when nobody shows it. Must not raise.
+  std::function<void(int32_t records_read, int32_t last_record)> line_test_progress;
 
   // Not owned; never null (a sink that discards when nobody listens, the Linux platform by
   // default).

@@ -2,6 +2,7 @@
 
 #include "bb/c_business_basic.h"
 #include "lines/line_data_layer.h"
+#include "physical/read_snapshot.h"
 #include "platform/error.h"
 
 namespace brimvale {
@@ -13,6 +14,8 @@ constexpr int32_t kFirstLineNotLoaded = 1000;
 }  // namespace
 
 clnLines::clnLines() {
+  // The load reads the host at one moment, under one read snapshot.
+  const ReadSnapshot snapshot;
   cBusinessBasic& bb = LineDataLayer();
   std::shared_ptr<cLogicalFile> linel = bb.LogicalOpen("LINEL");
   if (!linel) RaiseStandard(kErrObjectNotSet);

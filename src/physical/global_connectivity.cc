@@ -5,6 +5,7 @@
 #include "env/c_system.h"
 #include "env/process_state.h"
 #include "physical/c_open_files.h"
+#include "physical/read_snapshot.h"
 #include "platform/error.h"
 
 namespace brimvale {
@@ -39,10 +40,12 @@ RandomAccessFile& ReadTarget(const std::shared_ptr<cOpenFile>& OpenFile, int32_t
   return FileOf(*OpenFile, "iReadFile");
 }
 
-// The read itself, once ReadTarget has checked the descriptor, count and position.
-void ReadChecked(RandomAccessFile& file, int32_t BytesToRead, int32_t Position, char* dest) {
+// The read itself, once ReadTarget has checked the descriptor, count and position; served by a
+// running read snapshot where it can be.
+void ReadChecked(RandomAccessFile& file, uint64_t serial, int32_t BytesToRead, int32_t Position,
+                 char* dest) {
   size_t count = static_cast<size_t>(BytesToRead);
-  size_t got = file.ReadAt(static_cast<uint64_t>(Position), count, dest);
+  size_t got = SnapshotReadAt(file, serial, static_cast<uint64_t>(Position), count, dest);
   std::fill(dest + got, dest + count, ' ');
 }
 
@@ -98,14 +101,15 @@ std::string iReadFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesT
 
 void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
                    int32_t Position, bool& Orb, char* dest) {
-  ReadChecked(ReadTarget(OpenFile, BytesToRead, Position, Orb), BytesToRead, Position, dest);
+  RandomAccessFile& file = ReadTarget(OpenFile, BytesToRead, Position, Orb);
+  ReadChecked(file, OpenFile->serial, BytesToRead, Position, dest);
 }
 
 void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
                    int32_t Position, bool& Orb, std::string& dest) {
   RandomAccessFile& file = ReadTarget(OpenFile, BytesToRead, Position, Orb);
   dest.resize(static_cast<size_t>(BytesToRead));
-  ReadChecked(file, BytesToRead, Position, dest.data());
+  ReadChecked(file, OpenFile->serial, BytesToRead, Position, dest.data());
 }
 
 void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& Data,
@@ -115,7 +119,8 @@ void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& D
   RefuseWriteWhenReadOnly(OpenFile->Path, "iwriteFile");
   RandomAccessFile& file = FileOf(*OpenFile, "iwriteFile");
   if (Position >= 0) OpenFile->Position = Position;
-  file.WriteAt(static_cast<uint64_t>(OpenFile->Position), Data.data(), Data.size());
+  SnapshotWriteAt(file, OpenFile->serial, static_cast<uint64_t>(OpenFile->Position), Data.data(),
+                  Data.size());
 }
 
 void RefuseWriteWhenReadOnly(const std::string& name, const char* source) {

@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
   ProcessGuard guard;
   Process().sink = &sink;
   try {
+    // Every command shows the host at one moment: one read snapshot over it.
+    const ReadSnapshot snapshot;
     cBusinessBasic& bb = bbtool::StartDataLayer();
     bbtool::RunCommand(*options, bb, std::cout);
   } catch (const BBError& e) {

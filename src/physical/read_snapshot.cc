@@ -1,0 +1,241 @@
+#include "physical/read_snapshot.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "env/process_state.h"
+
+namespace brimvale {
+
+namespace {
+
+constexpr uint64_t kFirstWindow = 16 * 1024;
+constexpr uint64_t kLargestWindow = 256 * 1024;
+// A read continues a walk when it starts at most this many of its own lengths past where the
+// walk's last read ended: records skipped because nobody needs them (deleted records) still
+// belong to the walk.
+constexpr uint64_t kSkipReads = 16;
+constexpr size_t kStreamsPerFile = 4;
+
+}  // namespace
+
+// What one snapshot holds: byte ranges ("extents") per open file, in one list from the most
+// recently used to the least, and the walks seen in each file.
+class ReadSnapshotCache {
+ public:
+  explicit ReadSnapshotCache(size_t max_bytes) : max_bytes_(max_bytes) {}
+
+  size_t Read(RandomAccessFile& file, uint64_t serial, uint64_t offset, size_t n, char* dest) {
+    if (n == 0) return file.ReadAt(offset, n, dest);
+    FileState& state = files_[serial];
+    const bool walking = FollowWalk(state, offset, n);
+    if (const Extent* held = Find(state, offset, n)) {
+      std::memcpy(dest, held->bytes.data() + (offset - held->start), n);
+      return n;
+    }
+    // Not held: from the share, ahead in a window when the read continues a walk.
+    uint64_t want = n;
+    if (walking) {
+      Stream& walk = state.streams[state.last_stream];
+      want = std::max<uint64_t>(n, std::min<uint64_t>(walk.window, max_bytes_ / 4));
+      walk.window = std::min(walk.window * 2, kLargestWindow);
+      // Stop short of bytes already held, which are then not read twice.
+      auto next = state.extents.upper_bound(offset);
+      if (next != state.extents.end() && next->first >= offset + n) {
+        want = std::min<uint64_t>(want, next->first - offset);
+      }
+    }
+    std::string bytes(static_cast<size_t>(want), '\0');
+    const size_t got = file.ReadAt(offset, bytes.size(), bytes.data());
+    bytes.resize(got);
+    const size_t served = std::min(got, n);
+    std::memcpy(dest, bytes.data(), served);
+    if (got > 0 && got <= max_bytes_) Keep(serial, state, offset, std::move(bytes));
+    return served;
+  }
+
+  // After a write of n bytes at offset: what is held of them takes the new bytes, or is dropped
+  // when data is null (a failed write leaves them unknown).
+  void Wrote(uint64_t serial, uint64_t offset, const char* data, size_t n) {
+    auto found = files_.find(serial);
+    if (found == files_.end() || n == 0) return;
+    FileState& state = found->second;
+    const uint64_t end = offset + n;
+    for (auto it = FirstOverlap(state, offset); it != state.extents.end() && it->first < end;) {
+      Extent& extent = *it->second;
+      if (data == nullptr) {
+        it = Erase(state, it);
+        continue;
+      }
+      const uint64_t from = std::max(offset, extent.start);
+      const uint64_t to = std::min<uint64_t>(end, extent.start + extent.bytes.size());
+      if (from < to) {
+        std::memcpy(extent.bytes.data() + (from - extent.start), data + (from - offset), to - from);
+      }
+      ++it;
+    }
+  }
+
+ private:
+  struct Extent {
+    uint64_t serial;
+    uint64_t start;
+    std::string bytes;
+  };
+  using Lru = std::list<Extent>;
+
+  // A walk through a file: where its last read started and where the furthest read ended.
+  struct Stream {
+    uint64_t last_start = 0;
+    uint64_t next = 0;
+    uint64_t window = kFirstWindow;
+    uint64_t used = 0;  // 0: slot free
+  };
+
+  struct FileState {
+    std::map<uint64_t, Lru::iterator> extents;  // by start; never overlapping
+    std::array<Stream, kStreamsPerFile> streams;
+    size_t last_stream = 0;
+  };
+
+  // Records the read in the walk it continues, or starts a new walk in the slot used longest
+  // ago. Returns whether it continues a walk (a read again of the walk's last range does not).
+  bool FollowWalk(FileState& state, uint64_t offset, size_t n) {
+    ++tick_;
+    const uint64_t reach = kSkipReads * n;
+    for (size_t i = 0; i < state.streams.size(); ++i) {
+      Stream& walk = state.streams[i];
+      if (walk.used == 0 || offset < walk.last_start || offset > walk.next + reach) continue;
+      const bool onward = offset >= walk.next;
+      walk.last_start = offset;
+      walk.next = std::max<uint64_t>(walk.next, offset + n);
+      walk.used = tick_;
+      state.last_stream = i;
+      return onward;
+    }
+    size_t oldest = 0;
+    for (size_t i = 1; i < state.streams.size(); ++i) {
+      if (state.streams[i].used < state.streams[oldest].used) oldest = i;
+    }
+    state.streams[oldest] = Stream{offset, offset + n, kFirstWindow, tick_};
+    state.last_stream = oldest;
+    return false;
+  }
+
+  // The extent holding all of [offset, offset + n), marked as just used; nullptr when none does.
+  const Extent* Find(FileState& state, uint64_t offset, size_t n) {
+    auto it = state.extents.upper_bound(offset);
+    if (it == state.extents.begin()) return nullptr;
+    --it;
+    const Extent& extent = *it->second;
+    if (extent.start + extent.bytes.size() < offset + n) return nullptr;
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return &extent;
+  }
+
+  // The first extent that may overlap bytes from offset on.
+  static std::map<uint64_t, Lru::iterator>::iterator FirstOverlap(FileState& state,
+                                                                  uint64_t offset) {
+    auto it = state.extents.upper_bound(offset);
+    if (it != state.extents.begin()) {
+      auto before = std::prev(it);
+      if (before->first + before->second->bytes.size() > offset) return before;
+    }
+    return it;
+  }
+
+  std::map<uint64_t, Lru::iterator>::iterator Erase(
+      FileState& state, std::map<uint64_t, Lru::iterator>::iterator it) {
+    held_ -= it->second->bytes.size();
+    lru_.erase(it->second);
+    return state.extents.erase(it);
+  }
+
+  // Keeps bytes read at start; what other extents held of the same bytes is cut from them (the
+  // newer read wins). Then drops the extents used longest ago until the snapshot is within its
+  // bound.
+  void Keep(uint64_t serial, FileState& state, uint64_t start, std::string bytes) {
+    const uint64_t end = start + bytes.size();
+    auto it = FirstOverlap(state, start);
+    if (it != state.extents.end() && it->first < start) {
+      // Overlaps the new bytes from before: keep its head. (A new read never lies inside one
+      // extent, which would have served it; were it so, the tail would simply be dropped.)
+      std::string& head = it->second->bytes;
+      held_ -= head.size() - (start - it->first);
+      head.resize(start - it->first);
+      ++it;
+    }
+    while (it != state.extents.end() && it->first < end) {
+      Extent& extent = *it->second;
+      if (extent.start + extent.bytes.size() <= end) {
+        it = Erase(state, it);
+        continue;
+      }
+      // Reaches beyond the new bytes: keep its tail, which now starts where they end.
+      const Lru::iterator node = it->second;
+      held_ -= end - extent.start;
+      extent.bytes.erase(0, end - extent.start);
+      extent.start = end;
+      state.extents.erase(it);
+      state.extents.emplace(end, node);
+      break;
+    }
+    held_ += bytes.size();
+    lru_.push_front(Extent{serial, start, std::move(bytes)});
+    state.extents.emplace(start, lru_.begin());
+    while (held_ > max_bytes_ && !lru_.empty()) {
+      const Extent& oldest = lru_.back();
+      FileState& owner = files_[oldest.serial];
+      Erase(owner, owner.extents.find(oldest.start));
+    }
+  }
+
+  size_t max_bytes_;
+  size_t held_ = 0;
+  uint64_t tick_ = 0;
+  Lru lru_;
+  std::unordered_map<uint64_t, FileState> files_;
+};
+
+ReadSnapshot::ReadSnapshot(size_t max_bytes) {
+  std::shared_ptr<ReadSnapshotCache>& running = Process().read_snapshot;
+  if (running) return;
+  running = std::make_shared<ReadSnapshotCache>(max_bytes);
+  began_ = running;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  // A process reset in between may have ended it already, or another one may run by now.
+  std::shared_ptr<ReadSnapshotCache>& running = Process().read_snapshot;
+  if (began_ && running == began_) running.reset();
+}
+
+bool ReadSnapshot::Active() { return Process().read_snapshot != nullptr; }
+
+size_t SnapshotReadAt(RandomAccessFile& file, uint64_t serial, uint64_t offset, size_t n,
+                      char* dest) {
+  ReadSnapshotCache* running = Process().read_snapshot.get();
+  if (running == nullptr) return file.ReadAt(offset, n, dest);
+  return running->Read(file, serial, offset, n, dest);
+}
+
+void SnapshotWriteAt(RandomAccessFile& file, uint64_t serial, uint64_t offset, const char* data,
+                     size_t n) {
+  ReadSnapshotCache* running = Process().read_snapshot.get();
+  if (running == nullptr) return file.WriteAt(offset, data, n);
+  try {
+    file.WriteAt(offset, data, n);
+  } catch (...) {
+    running->Wrote(serial, offset, nullptr, n);
+    throw;
+  }
+  running->Wrote(serial, offset, data, n);
+}
+
+}  // namespace brimvale

@@ -1,0 +1,205 @@
+#include "physical/read_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "keyed/keyed_fixture.h"
+#include "keyed/record_access.h"
+#include "platform/fault_injection_platform.h"
+
+namespace brimvale {
+namespace {
+
+constexpr int32_t kRecordLength = 100;
+constexpr int32_t kRecords = 2000;
+
+// Two direct files in one data file (as LINEL and ELINEL lie), every record distinct, read through
+// a platform that records each share read.
+class ReadSnapshotTest : public testing::KeyedTest {
+ protected:
+  void SetUp() override {
+    KeyedTest::SetUp();
+    const int32_t blocks = kRecords * kRecordLength / 512 + 2;
+    Data().AddLogical({"MAIN", 'L', 1, kRecordLength, kRecords, 0});
+    Data().AddLogical({"EXT", 'L', 1 + blocks, kRecordLength, kRecords, 0});
+    for (int32_t r = 1; r <= kRecords; ++r) {
+      Data().PutRecord("MAIN", r, RecordBytes('M', r));
+      Data().PutRecord("EXT", r, RecordBytes('E', r));
+    }
+    Process().platform = &recorder_;
+    main_ = Open("MAIN");
+    ext_ = Open("EXT");
+  }
+
+  void TearDown() override {
+    ResetProcess();  // the files were opened through the recorder
+    KeyedTest::TearDown();
+  }
+
+  static std::string RecordBytes(char kind, int32_t record) {
+    std::string bytes = kind + std::to_string(record);
+    bytes.resize(kRecordLength, static_cast<char>('a' + record % 26));
+    return bytes;
+  }
+
+  // Share reads made by call.
+  int64_t ReadsOf(const std::function<void()>& call) {
+    const size_t before = recorder_.records().size();
+    call();
+    int64_t reads = 0;
+    for (size_t i = before; i < recorder_.records().size(); ++i) {
+      reads += recorder_.records()[i].call == IoCall::kRead;
+    }
+    return reads;
+  }
+
+  static std::string Read(const std::shared_ptr<cLogicalFile>& file, int32_t record) {
+    bool orb = true;
+    return LreadFile(file, record, orb);
+  }
+
+  std::filesystem::path DataPath() { return host().LocalPath(Data().data_share_path()); }
+
+  FaultInjectionPlatform recorder_{platform_};
+  std::shared_ptr<cLogicalFile> main_;
+  std::shared_ptr<cLogicalFile> ext_;
+};
+
+TEST_F(ReadSnapshotTest, OutsideASnapshotEveryReadReachesTheShare) {
+  EXPECT_FALSE(ReadSnapshot::Active());
+  EXPECT_EQ(ReadsOf([&] {
+              for (int32_t r = 1; r <= 50; ++r) EXPECT_EQ(Read(main_, r), RecordBytes('M', r));
+              for (int i = 0; i < 5; ++i) EXPECT_EQ(Read(main_, 7), RecordBytes('M', 7));
+            }),
+            55);
+  { const ReadSnapshot snapshot; }
+  // An ended snapshot keeps nothing.
+  EXPECT_EQ(ReadsOf([&] { Read(main_, 7); }), 1);
+}
+
+TEST_F(ReadSnapshotTest, ASecondReadOfABlockIsServedWithoutAShareRead) {
+  const ReadSnapshot snapshot;
+  bool orb = true;
+  std::string first;
+  EXPECT_EQ(ReadsOf([&] { first = iBlockReadFile(main_->OpenFile, 3, orb); }), 1);
+  std::string again;
+  EXPECT_EQ(ReadsOf([&] { again = iBlockReadFile(main_->OpenFile, 3, orb); }), 0);
+  EXPECT_EQ(again, first);
+  // Part of a block held is held too; the next block is not.
+  EXPECT_EQ(ReadsOf([&] {
+              EXPECT_EQ(iReadFile(main_->OpenFile, 10, 3 * 512 + 100, orb), first.substr(100, 10));
+            }),
+            0);
+  EXPECT_EQ(ReadsOf([&] { iBlockReadFile(main_->OpenFile, 9, orb); }), 1);
+  EXPECT_FALSE(orb);
+}
+
+TEST_F(ReadSnapshotTest, InterleavedWalksInOneFileAreReadAhead) {
+  const ReadSnapshot snapshot;
+  const int64_t reads = ReadsOf([&] {
+    for (int32_t r = 1; r <= kRecords; ++r) {
+      ASSERT_EQ(Read(main_, r), RecordBytes('M', r)) << r;
+      // The extension is read for most records only, as the line test reads it.
+      if (r % 7 != 3) {
+        ASSERT_EQ(Read(ext_, r), RecordBytes('E', r)) << r;
+      }
+    }
+  });
+  // 2 x 200 kB in windows of 16 kB and up, instead of 3,700 reads.
+  EXPECT_LE(reads, 20);
+}
+
+TEST_F(ReadSnapshotTest, AWriteInASnapshotIsSeenByLaterReads) {
+  const ReadSnapshot snapshot;
+  for (int32_t r = 1; r <= 40; ++r) Read(main_, r);  // held, read ahead
+  const std::string changed = RecordBytes('W', 5);
+  bool orb = true;
+  LwriteFile(main_, 5, changed, orb);
+  EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(Read(main_, 5), changed); }), 0);
+  // The bytes around it are what they were, and the share has the write.
+  EXPECT_EQ(Read(main_, 4), RecordBytes('M', 4));
+  EXPECT_EQ(Read(main_, 6), RecordBytes('M', 6));
+  EXPECT_EQ(DataBytes().substr(5 * kRecordLength + 512, kRecordLength), changed);
+
+  // A write that fails leaves its bytes unknown: they are read from the share again.
+  recorder_.Arm(recorder_.calls(), Fault::kFail);
+  EXPECT_EQ(testing::ErrorOf([&] { LwriteFile(main_, 6, RecordBytes('X', 6), orb); }).number(), 57);
+  EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(Read(main_, 6), RecordBytes('M', 6)); }), 1);
+}
+
+TEST_F(ReadSnapshotTest, WhatTheSnapshotDoesNotHoldComesFromTheShare) {
+  // Without a snapshot: a record past the end of a shrunk file reads as blanks, one of a file
+  // gone raises 53.
+  const std::string blanks(kRecordLength, ' ');
+  std::string alone_past_end;
+  int alone_gone = 0;
+  const auto shrink = [&] { std::filesystem::resize_file(DataPath(), 512 + 50 * kRecordLength); };
+  {
+    Read(main_, 1);
+    shrink();
+    alone_past_end = Read(main_, 60);
+    recorder_.Arm(recorder_.calls(), Fault::kVanish);
+    alone_gone = ErrorNumber([&] { Read(main_, 70); });
+  }
+  EXPECT_EQ(alone_past_end, blanks);
+  EXPECT_EQ(alone_gone, 53);
+
+  // The same with a snapshot holding records 1 and 2 only, after a fresh copy of the file.
+  ResetProcess();
+  Process().platform = &recorder_;
+  recorder_.Reset();
+  UseSystem("host1", "D1");
+  Process().open_files = std::make_shared<cOpenFiles>();
+  main_ = Open("MAIN");
+  const ReadSnapshot snapshot;
+  Read(main_, 1);
+  Read(main_, 20);
+  shrink();
+  EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(Read(main_, 1), RecordBytes('M', 1)); }), 0);
+  EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(Read(main_, 60), alone_past_end); }), 1);
+  recorder_.Arm(recorder_.calls(), Fault::kVanish);
+  EXPECT_EQ(ErrorNumber([&] { Read(main_, 70); }), alone_gone);
+}
+
+TEST_F(ReadSnapshotTest, MemoryIsBounded) {
+  const ReadSnapshot snapshot(64 * 1024);
+  for (int32_t r = 1; r <= kRecords; ++r) ASSERT_EQ(Read(main_, r), RecordBytes('M', r));
+  // 200 kB went through a 64 kB snapshot: the first records were dropped and are read again,
+  // the last ones are still held.
+  EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(Read(main_, 1), RecordBytes('M', 1)); }), 1);
+  EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(Read(main_, kRecords), RecordBytes('M', kRecords)); }), 0);
+}
+
+TEST_F(ReadSnapshotTest, SnapshotsNestAndTheOutermostEndsThem) {
+  {
+    const ReadSnapshot outer;
+    Read(main_, 9);
+    {
+      const ReadSnapshot inner;
+      EXPECT_EQ(ReadsOf([&] { Read(main_, 9); }), 0);
+    }
+    EXPECT_TRUE(ReadSnapshot::Active());
+    EXPECT_EQ(ReadsOf([&] { Read(main_, 9); }), 0);
+  }
+  EXPECT_FALSE(ReadSnapshot::Active());
+  EXPECT_EQ(ReadsOf([&] { Read(main_, 9); }), 1);
+}
+
+TEST_F(ReadSnapshotTest, AFileOpenedAgainIsReadAgain) {
+  const ReadSnapshot snapshot;
+  Read(main_, 9);
+  const std::string path = main_->OpenFile->Path;
+  iCloseFile(path);
+  std::string name = path;
+  main_->OpenFile = iOpenFile(name);
+  ASSERT_NE(main_->OpenFile, nullptr);
+  EXPECT_EQ(ReadsOf([&] { Read(main_, 9); }), 1);
+}
+
+}  // namespace
+}  // namespace brimvale
