@@ -64,6 +64,7 @@ class CountingPlatform : public PlatformWrapper {
       file_->WriteAt(offset, data, n);
     }
     uint64_t Size() override { return file_->Size(); }
+    std::optional<OpenStatus> StatusAtOpen() override { return file_->StatusAtOpen(); }
 
    private:
     std::unique_ptr<RandomAccessFile> file_;

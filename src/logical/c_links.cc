@@ -44,7 +44,9 @@ std::shared_ptr<cLinks> cLinks::Load() {
   ScopedFileNumber guard(state.files, number);
 
   RandomAccessFile& file = state.files.File(number);
-  const uint64_t length = file.Size();
+  // The length the open found where it learnt it (one round trip less over a network).
+  const std::optional<OpenStatus> opened = file.StatusAtOpen();
+  const uint64_t length = opened ? opened->length : file.Size();
   // The whole file is read in one piece; a links file beyond the 32-bit range is not one.
   Checked32(static_cast<int64_t>(length));
   std::string buffer(static_cast<size_t>(length), ' ');

@@ -24,7 +24,8 @@ namespace {
 //   17-20 "L" LastRecord
 //   21-32 not interpreted
 constexpr size_t kEntryLength = 32;
-constexpr size_t kEntriesPerRead = 128;
+// 64 kB: one read over a network for any directory file of up to 2,048 entries.
+constexpr size_t kEntriesPerRead = 2048;
 
 cLogicalFiles& LogicalFileTable() {
   auto& table = Process().logical_files;
@@ -54,10 +55,13 @@ std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
   ScopedFileNumber guard(state.files, number);
   RandomAccessFile& file = state.files.File(number);
 
+  const std::optional<OpenStatus> opened = file.StatusAtOpen();
   std::string chunk(kEntryLength * kEntriesPerRead, '\0');
   uint64_t offset = 0;
   for (;;) {
-    size_t got = file.ReadAt(offset, chunk.size(), chunk.data());
+    const size_t want = ReadableAt(opened, offset, chunk.size());
+    if (want == 0) return nullptr;
+    size_t got = file.ReadAt(offset, want, chunk.data());
     if (got == 0) return nullptr;
     offset += got;
     // A final partial entry reads as if padded with zero bytes.
@@ -75,7 +79,7 @@ std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
       found->RecordLength = Unpack("C", entry, 14);
       return found;
     }
-    if (got < chunk.size()) return nullptr;
+    if (got < want) return nullptr;
   }
 }
 

@@ -74,11 +74,19 @@ std::shared_ptr<cOpenFile> iOpenFile(std::string& FileName) {
 
   if (auto found = table->Find(FileName)) return found;
   try {
-    if (!IsOpenable(process.platform->Stat(FileName))) return nullptr;
     int32_t number = process.files.FreeFile();
-    // kExisting: a file removed since the test above is not created again.
+    // kExisting: a missing file is not created. The open answers whether the file exists; its
+    // attributes come with the open where the platform learns them there (over a network each
+    // separate query is a round trip), else from a query of the path.
     uint64_t serial =
         process.files.Open(*process.platform, number, FileName, HostOpenMode(OpenMode::kExisting));
+    std::optional<FileAttributes> attributes;
+    if (auto status = process.files.File(number).StatusAtOpen()) attributes = status->attributes;
+    if (!attributes) attributes = process.platform->Stat(FileName);
+    if (!IsOpenable(attributes)) {
+      process.files.Close(number);
+      return nullptr;
+    }
     try {
       table->Add(number, FileName, 0, FileName, serial);
     } catch (const BBError&) {

@@ -1,5 +1,6 @@
 #include "platform/file_line_reader.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/error.h"
@@ -12,7 +13,8 @@ constexpr size_t kChunk = 65536;
 
 class FileLineReader : public TextReader {
  public:
-  explicit FileLineReader(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
+  explicit FileLineReader(std::unique_ptr<RandomAccessFile> file)
+      : file_(std::move(file)), opened_(file_->StatusAtOpen()) {}
 
   bool AtEndOfStream() override {
     Fill();
@@ -42,22 +44,25 @@ class FileLineReader : public TextReader {
   // Refills the buffer when it is used up.
   void Fill() {
     if (pos_ < buffer_.size() || eof_) return;
-    buffer_.resize(kChunk);
+    const size_t want = ReadableAt(opened_, offset_, kChunk);
+    buffer_.resize(want);
     size_t got = 0;
     try {
-      got = file_->ReadAt(offset_, kChunk, buffer_.data());
+      got = want == 0 ? 0 : file_->ReadAt(offset_, want, buffer_.data());
     } catch (...) {
       buffer_.clear();  // nothing of the failed read is handed out
       pos_ = 0;
       throw;
     }
-    if (got == 0) eof_ = true;
+    // A read ends short only at the end of the file: no need to ask again.
+    if (got < want || want == 0) eof_ = true;
     buffer_.resize(got);
     offset_ += got;
     pos_ = 0;
   }
 
   std::unique_ptr<RandomAccessFile> file_;
+  std::optional<OpenStatus> opened_;
   std::string buffer_;
   uint64_t offset_ = 0;
   size_t pos_ = 0;

@@ -26,6 +26,28 @@
 
 namespace brimvale {
 
+struct FileAttributes {
+  bool directory = false;
+  bool hidden = false;  // a name starting with "." on POSIX file systems
+  bool system = false;
+  bool read_only = false;
+};
+
+// A file's attributes and length as its open found them.
+struct OpenStatus {
+  FileAttributes attributes;
+  uint64_t length = 0;
+};
+
+// How much of `want` bytes to ask for at offset of a file read through to its end: no more than
+// the length its open found, where it found one (over a network, a read that runs into the end of
+// the file costs a second round trip to learn that it ended).
+inline size_t ReadableAt(const std::optional<OpenStatus>& opened, uint64_t offset, size_t want) {
+  if (!opened) return want;
+  const uint64_t left = opened->length > offset ? opened->length - offset : 0;
+  return left < want ? static_cast<size_t>(left) : want;
+}
+
 // An open file with byte-addressed access. Owned by exactly one object; closed on destruction.
 class RandomAccessFile {
  public:
@@ -40,6 +62,11 @@ class RandomAccessFile {
 
   // Current length in bytes. Raises on failure.
   virtual uint64_t Size() = 0;
+
+  // What the open learnt of the file on the way, without a further call to the file system:
+  // nothing when it learnt nothing (then Platform::Stat and Size tell). Over a network every
+  // separate query is a round trip.
+  virtual std::optional<OpenStatus> StatusAtOpen() { return std::nullopt; }
 };
 
 // A text file read line by line (the terminal map). Lines end at LF; a CR before it is dropped.
@@ -48,13 +75,6 @@ class TextReader {
   virtual ~TextReader() = default;
   virtual bool AtEndOfStream() = 0;
   virtual std::string ReadLine() = 0;
-};
-
-struct FileAttributes {
-  bool directory = false;
-  bool hidden = false;   // a name starting with "." on POSIX file systems
-  bool system = false;
-  bool read_only = false;
 };
 
 // A file that may be read but not written is never opened in a writing mode: the open raises

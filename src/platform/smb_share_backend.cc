@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,21 @@ bool IsConnectionFailure(int error) {
     default:
       return false;
   }
+}
+
+// The library shows the DOS attributes of a file as execute bits: archive as owner, system as
+// group and hidden as others; read-only as a missing owner write bit. Directories report hidden
+// and system as false: the library folds those bits into their mode where they cannot be told
+// apart.
+FileAttributes AttributesOf(const struct stat& st) {
+  FileAttributes attributes;
+  attributes.directory = S_ISDIR(st.st_mode);
+  attributes.read_only = (st.st_mode & S_IWUSR) == 0;
+  if (!attributes.directory) {
+    attributes.system = (st.st_mode & S_IXGRP) != 0;
+    attributes.hidden = (st.st_mode & S_IXOTH) != 0;
+  }
+  return attributes;
 }
 
 // The library logs through a process-wide hook; its messages are not the program's to show.
@@ -160,6 +176,12 @@ class SmbFile : public RandomAccessFile {
         writable_(writable),
         shown_(std::move(shown)) {}
 
+  // What the open's own status query found (the directory test asks it anyway).
+  void SetStatus(const struct stat& st) {
+    status_ = OpenStatus{AttributesOf(st), static_cast<uint64_t>(std::max<off_t>(st.st_size, 0))};
+  }
+  std::optional<OpenStatus> StatusAtOpen() override { return status_; }
+
   ~SmbFile() override {
     SMBCCTX* context = connection_->Context();
     if (context != nullptr) smbc_getFunctionClose(context)(context, file_);
@@ -177,9 +199,11 @@ class SmbFile : public RandomAccessFile {
     while (done < n) {
       ssize_t got = read(context, file_, buf + done, n - done);
       if (got < 0) Fail(errno, "Read");
-      if (got == 0) break;  // end of file
       done += static_cast<size_t>(got);
       position_ += static_cast<uint64_t>(got);
+      // The library reads the whole count unless the file ends first: a short read is the end,
+      // and asking again would only cost a round trip to hear it.
+      if (got == 0 || done < n) break;
     }
     return done;
   }
@@ -238,6 +262,7 @@ class SmbFile : public RandomAccessFile {
   bool writable_;
   std::string shown_;
   uint64_t position_ = 0;  // where the library's offset stands
+  std::optional<OpenStatus> status_;
 };
 
 // Why a call on a share failed, and whether the server or share itself is the cause: asks for the
@@ -329,16 +354,7 @@ std::optional<FileAttributes> SmbShareBackend::Stat(const std::string& unc) {
   if (context == nullptr) return std::nullopt;
   struct stat st {};
   if (smbc_getFunctionStat(context)(context, target->url.c_str(), &st) != 0) return std::nullopt;
-  FileAttributes attributes;
-  attributes.directory = S_ISDIR(st.st_mode);
-  // The library shows the DOS attributes of a file as execute bits: archive as owner, system as
-  // group and hidden as others; read-only as a missing owner write bit.
-  attributes.read_only = (st.st_mode & S_IWUSR) == 0;
-  if (!attributes.directory) {
-    attributes.system = (st.st_mode & S_IXGRP) != 0;
-    attributes.hidden = (st.st_mode & S_IXOTH) != 0;
-  }
-  return attributes;
+  return AttributesOf(st);
 }
 
 std::unique_ptr<RandomAccessFile> SmbShareBackend::Open(const std::string& unc, OpenMode mode) {
@@ -369,8 +385,9 @@ std::unique_ptr<RandomAccessFile> SmbShareBackend::Open(const std::string& unc, 
   }
   auto result = std::make_unique<SmbFile>(target->connection, file, writable, unc);
   struct stat st {};
-  if (smbc_getFunctionFstat(context)(context, file, &st) == 0 && S_ISDIR(st.st_mode)) {
-    RaiseErrno(EISDIR, "Open", unc);
+  if (smbc_getFunctionFstat(context)(context, file, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, "Open", unc);
+    result->SetStatus(st);
   }
   return result;
 }
@@ -387,6 +404,7 @@ std::unique_ptr<TextReader> SmbShareBackend::OpenText(const std::string& unc) {
   if (smbc_getFunctionFstat(context)(context, file, &st) != 0 || S_ISDIR(st.st_mode)) {
     return nullptr;
   }
+  handle->SetStatus(st);  // the reader then reads the map in one piece
   return MakeFileLineReader(std::move(handle));
 }
 
