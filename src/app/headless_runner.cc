@@ -38,6 +38,37 @@ void PrintSection(std::ostream& out, const char* heading, const std::vector<std:
   for (const std::string& line : lines) out << Readable(line) << "\n";
 }
 
+// The line test's progress on one terminal line: rewritten in place, cleared before other output.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::ostream* terminal)
+      : terminal_(terminal), previous_(Process().line_test_progress) {
+    if (terminal_ == nullptr) return;
+    Process().line_test_progress = [this](int32_t records_read, int32_t last_record) {
+      *terminal_ << "\r\033[K     line test: " << records_read << " of " << last_record
+                 << " records read" << std::flush;
+      shown_ = true;
+    };
+  }
+  ~ProgressLine() {
+    Clear();
+    if (terminal_ != nullptr) Process().line_test_progress = previous_;
+  }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Clear() {
+    if (!shown_) return;
+    *terminal_ << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::ostream* terminal_;
+  std::function<void(int32_t, int32_t)> previous_;
+  bool shown_ = false;
+};
+
 }  // namespace
 
 RunReport RunOnce(const std::function<void(ListId, const std::string&)>& on_line) {
@@ -64,16 +95,21 @@ RunReport RunOnce(const std::function<void(ListId, const std::string&)>& on_line
   return report;
 }
 
-int RunHeadless(bool json, std::ostream& out, std::ostream& err) {
+int RunHeadless(bool json, std::ostream& out, std::ostream& err, std::ostream* terminal) {
   RunReport report;
+  ProgressLine progress(terminal);
   if (json) {
     report = RunOnce();
+    progress.Clear();
     out << ToJson(report) << std::endl;
   } else {
     out << "== cBusinessbasic init\n";
-    report = RunOnce([&out](ListId list, const std::string& line) {
-      if (list == ListId::kList1) out << Readable(line) << std::endl;
+    report = RunOnce([&out, &progress](ListId list, const std::string& line) {
+      if (list != ListId::kList1) return;
+      progress.Clear();
+      out << Readable(line) << std::endl;
     });
+    progress.Clear();
     PrintSection(out, "Linksfile contents", report.lists[1]);
     PrintSection(out, "Line file contents", report.lists[2]);
     PrintSection(out, "Environment and System Information", report.lists[3]);

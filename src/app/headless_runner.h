@@ -21,7 +21,11 @@ RunReport RunOnce(const std::function<void(ListId, const std::string&)>& on_line
 // as it grows, then the other lists, Label2, lblOS and the run's verdict line last. An error that
 // ended the run goes to err as number, source and description, with its detail on a line of its
 // own. Returns the report's exit code.
-int RunHeadless(bool json, std::ostream& out, std::ostream& err);
+// With a terminal, the line test's progress (records read of the last record) is shown there on
+// one line, rewritten a few times a second and cleared before anything else is printed; the
+// program passes its stderr only when that is a terminal, so scripts see no change.
+int RunHeadless(bool json, std::ostream& out, std::ostream& err,
+                std::ostream* terminal = nullptr);
 
 }  // namespace brimvale
 

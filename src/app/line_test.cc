@@ -24,7 +24,8 @@ std::string ErrorEntry(const BBError& error, int32_t line_number) {
          error.description();
 }
 
-// Tells the process's progress hook how far the walk is: at its start, then a few times a second.
+// Tells the process's progress hook how far the walk is: at its start, a few times a second, and
+// at its end.
 // The clock is asked only every 16 records, so the walk costs nothing more when reads are fast.
 class WalkProgress {
  public:
@@ -40,6 +41,10 @@ class WalkProgress {
     if (now - shown_ < kInterval) return;
     shown_ = now;
     hook_(record_number, total_);
+  }
+
+  void Finished() {
+    if (hook_) hook_(total_, total_);
   }
 
  private:
@@ -122,7 +127,10 @@ LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
       }
 
       line_number = 200;
-      if (record_number == last_record) break;
+      if (record_number == last_record) {
+        progress.Finished();
+        break;
+      }
       record_number = CheckedAdd32(record_number, 1);
     }
 

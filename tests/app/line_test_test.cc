@@ -4,7 +4,11 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <utility>
+#include <vector>
 
+#include "app/headless_runner.h"
 #include "app/run_sequence.h"
 #include "app_fixture.h"
 #include "env/process_state.h"
@@ -60,6 +64,38 @@ TEST_F(LineTestTest, GoodRun) {
                                std::regex("Orvane Brimvale     \\S.*\\S   \\S.*\\S")));
   EXPECT_EQ(log.substr(header_end + 2), LogBody(list1, Environment40()));
   EXPECT_EQ(Slurp(CatalogCopy()), log);
+}
+
+// The walk tells the progress hook where it is, from none read to all; the headless mode shows it
+// on a terminal only, on one line it clears again, and prints everything else as without one.
+TEST_F(LineTestTest, ProgressGoesToTheHookAndToATerminalOnly) {
+  WriteHost({{1, 3, "HTL", "HAND TOOLS"}, {0, 5, "DEL", "DELETED LINE"}, {1, 12, "A", "ACME"}});
+  std::vector<std::pair<int32_t, int32_t>> calls;
+  Process().line_test_progress = [&calls](int32_t read, int32_t last) {
+    calls.emplace_back(read, last);
+  };
+  RunSequence run;
+  run.Start();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), std::make_pair(0, 3));
+  EXPECT_EQ(calls.back(), std::make_pair(3, 3));
+  EXPECT_EQ(Lines(ListId::kList3).size(), 2u);
+  Process().line_test_progress = nullptr;
+
+  std::ostringstream plain_out;
+  std::ostringstream plain_err;
+  EXPECT_EQ(RunHeadless(false, plain_out, plain_err), 0);
+  std::ostringstream out;
+  std::ostringstream err;
+  std::ostringstream terminal;
+  EXPECT_EQ(RunHeadless(false, out, err, &terminal), 0);
+  EXPECT_EQ(out.str(), plain_out.str());
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(terminal.str().find("\r\033[K     line test: 0 of 3 records read"), std::string::npos)
+      << terminal.str();
+  EXPECT_NE(terminal.str().find("line test: 3 of 3 records read"), std::string::npos);
+  EXPECT_TRUE(terminal.str().ends_with("records read\r\033[K")) << terminal.str();
+  EXPECT_FALSE(Process().line_test_progress) << "the headless mode puts the hook back";
 }
 
 TEST_F(LineTestTest, EmptyLinelFindsNoLines) {

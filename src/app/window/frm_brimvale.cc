@@ -187,6 +187,13 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
     QMessageBox::critical(this, HostText(title), HostText(text));
   });
 
+  // The line test's progress goes into the title while the walk runs.
+  Process().line_test_progress = [this](int32_t records_read, int32_t last_record) {
+    setWindowTitle(QString::fromLatin1(kWindowTitle) +
+                   tr("  -  line test: %1 of %2 records read").arg(records_read).arg(last_record));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+
   run_ = std::make_unique<RunSequence>();
   Label2_->setText(HostText(run_->Label2()));
 
@@ -197,6 +204,7 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
 frmBrimvale::~frmBrimvale() {
   run_.reset();
   SetCriticalMessageHook(nullptr);
+  Process().line_test_progress = nullptr;
   Process().sink = previous_sink_;
 }
 
@@ -223,6 +231,7 @@ void frmBrimvale::cmdStart_Click() {
       failed = true;
     }
   }
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
   running_ = false;
   cmdStart_->setEnabled(true);
   if (had_focus) cmdStart_->setFocus();

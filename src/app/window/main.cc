@@ -3,6 +3,7 @@
 // folder the user names, kept afterwards).
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <filesystem>
@@ -95,5 +96,6 @@ int main(int argc, char** argv) {
 #if BRIMVALE_HAVE_QT
   if (window) return RunWindow(argc, argv);
 #endif
-  return RunHeadless(options->json, std::cout, std::cerr);
+  return RunHeadless(options->json, std::cout, std::cerr,
+                     ::isatty(STDERR_FILENO) ? &std::cerr : nullptr);
 }
