@@ -217,7 +217,10 @@ void LineTestFigures(int runs, int32_t lines) {
   // The line test itself (the start-up before it is not timed), in turns with the floor.
   std::vector<double> times;
   std::vector<double> floors;
-  std::vector<char> buffer(1 << 16);
+  // As large as the largest read (the read snapshot reads ahead in windows of up to 256 kB).
+  size_t largest = 1 << 16;
+  for (const Read& read : reads) largest = std::max(largest, read.length);
+  std::vector<char> buffer(largest);
   for (int i = 0; i < runs; ++i) {
     auto bb = StartDataLayer(host, sink);
     std::string message;

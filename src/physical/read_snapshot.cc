@@ -33,7 +33,12 @@ class ReadSnapshotCache {
 
   size_t Read(RandomAccessFile& file, uint64_t serial, uint64_t offset, size_t n, char* dest) {
     if (n == 0) return file.ReadAt(offset, n, dest);
-    FileState& state = files_[serial];
+    // Element references of the map stay valid as it grows; most reads are of the file before.
+    if (serial != last_serial_ || last_state_ == nullptr) {
+      last_state_ = &files_[serial];
+      last_serial_ = serial;
+    }
+    FileState& state = *last_state_;
     const bool walking = FollowWalk(state, offset, n);
     if (const Extent* held = Find(state, offset, n)) {
       std::memcpy(dest, held->bytes.data() + (offset - held->start), n);
@@ -102,6 +107,8 @@ class ReadSnapshotCache {
     std::map<uint64_t, Lru::iterator> extents;  // by start; never overlapping
     std::array<Stream, kStreamsPerFile> streams;
     size_t last_stream = 0;
+    Lru::iterator last_hit;
+    bool has_last_hit = false;
   };
 
   // Records the read in the walk it continues, or starts a new walk in the slot used longest
@@ -129,14 +136,26 @@ class ReadSnapshotCache {
   }
 
   // The extent holding all of [offset, offset + n), marked as just used; nullptr when none does.
+  // A walk reads one extent many times in a row: the one found last is tried first.
   const Extent* Find(FileState& state, uint64_t offset, size_t n) {
-    auto it = state.extents.upper_bound(offset);
-    if (it == state.extents.begin()) return nullptr;
-    --it;
-    const Extent& extent = *it->second;
-    if (extent.start + extent.bytes.size() < offset + n) return nullptr;
-    lru_.splice(lru_.begin(), lru_, it->second);
-    return &extent;
+    Lru::iterator node;
+    if (state.has_last_hit && Holds(*state.last_hit, offset, n)) {
+      node = state.last_hit;
+    } else {
+      auto it = state.extents.upper_bound(offset);
+      if (it == state.extents.begin()) return nullptr;
+      --it;
+      if (!Holds(*it->second, offset, n)) return nullptr;
+      node = it->second;
+      state.last_hit = node;
+      state.has_last_hit = true;
+    }
+    if (node != lru_.begin()) lru_.splice(lru_.begin(), lru_, node);
+    return &*node;
+  }
+
+  static bool Holds(const Extent& extent, uint64_t offset, size_t n) {
+    return extent.start <= offset && offset + n <= extent.start + extent.bytes.size();
   }
 
   // The first extent that may overlap bytes from offset on.
@@ -153,6 +172,7 @@ class ReadSnapshotCache {
   std::map<uint64_t, Lru::iterator>::iterator Erase(
       FileState& state, std::map<uint64_t, Lru::iterator>::iterator it) {
     held_ -= it->second->bytes.size();
+    if (state.has_last_hit && state.last_hit == it->second) state.has_last_hit = false;
     lru_.erase(it->second);
     return state.extents.erase(it);
   }
@@ -201,6 +221,8 @@ class ReadSnapshotCache {
   uint64_t tick_ = 0;
   Lru lru_;
   std::unordered_map<uint64_t, FileState> files_;
+  uint64_t last_serial_ = 0;
+  FileState* last_state_ = nullptr;
 };
 
 ReadSnapshot::ReadSnapshot(size_t max_bytes) {

@@ -9,11 +9,12 @@
 // again for every key.
 //
 // What it keeps. The byte ranges read from the share during the scope, up to a bound on memory
-// (the ranges used longest ago are dropped first). A read that continues where an earlier read of
-// the same file ended, or a little beyond (records read in order; several such walks may run
-// interleaved in one file, as over LINEL and ELINEL), is read ahead in windows that grow from
-// 16 KiB to 256 KiB. Any other read fetches exactly what was asked and keeps it, so blocks that
-// are read again and again (an index's header and upper blocks) are read once.
+// (2 MiB unless the snapshot is given another; the ranges used longest ago are dropped first). A
+// read that continues where an earlier read of the same file ended, or a little beyond (records
+// read in order; several such walks may run interleaved in one file, as over LINEL and ELINEL),
+// is read ahead in windows that grow from 16 KiB to 256 KiB (at most a quarter of the bound). Any
+// other read fetches exactly what was asked and keeps it, so blocks that are read again and again
+// (an index's header and upper blocks, used by every key search) stay while they are used.
 //
 // What it promises.
 //  - A read of bytes that the snapshot holds returns them as they were read from the share, or as
@@ -42,7 +43,7 @@ class ReadSnapshotCache;
 
 class ReadSnapshot {
  public:
-  static constexpr size_t kDefaultMaxBytes = size_t{16} << 20;
+  static constexpr size_t kDefaultMaxBytes = size_t{2} << 20;
 
   // Begins a snapshot, or joins the one already running (max_bytes is then ignored).
   explicit ReadSnapshot(size_t max_bytes = kDefaultMaxBytes);
