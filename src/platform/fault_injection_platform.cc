@@ -62,6 +62,9 @@ class FaultFile : public RandomAccessFile {
     return target_->Size();
   }
 
+  // What the target's open learnt: no call of its own, so nothing is recorded or failed.
+  std::optional<OpenStatus> StatusAtOpen() override { return target_->StatusAtOpen(); }
+
  private:
   void Check(std::optional<Fault> fault, const char* source) {
     if (fault == Fault::kFail) RaiseErrno(EIO, source, path_);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app_fixture.h"
 #include "env/process_state.h"
 #include "hostbuilder/index_builder.h"
+#include "platform/fault_injection_platform.h"
 #include "platform/progress_sink.h"
 #include "support/command.h"
 #include "support/samba_server.h"
@@ -109,6 +111,35 @@ TEST_F(SmbStartTest, WholeStartOverSmbMatchesTheLocalMapping) {
   const std::string log = Slurp(LogPath());
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(Slurp(samba_->ShareDir("CATCON") / "Brimvale.Log"), log) << "the log's copy in CATCON";
+}
+
+// Over a network every call is a round trip. A run asks nothing that an open answers (no query of
+// a data file's path before its open, no length of the links file), reads the links file and each
+// directory file in one read, and walks LINEL and ELINEL under its read snapshot in a few reads.
+TEST_F(SmbStartTest, ARunAsksNothingTheOpensAnswer) {
+  ::unsetenv("BRIMVALE_SHARE_ROOT");
+  BuildHost(samba_->share_root());
+  FaultInjectionPlatform recorder(*Process().platform);
+  Process().platform = &recorder;
+  const Lists lists = Run();
+  const std::vector<IoRecord> records = recorder.records();
+  ResetProcess();  // the files were opened through the recorder
+
+  EXPECT_TRUE(lists.passed);
+  std::map<std::string, int> reads;
+  std::string trace;
+  for (const IoRecord& record : records) {
+    trace += std::string(IoCallName(record.call)) + " " + record.path + "\n";
+    if (record.call == IoCall::kRead) ++reads[record.path];
+    EXPECT_NE(record.call, IoCall::kSize) << record.path;
+    if (record.call == IoCall::kStat) {
+      EXPECT_EQ(record.path.find("\\KELDLNK\\"), std::string::npos) << record.path;
+    }
+  }
+  const std::string prefix = "\\\\" + samba_->server() + "\\KELDLNK\\";
+  EXPECT_EQ(reads[prefix + "LINKSFILE"], 2) << trace << "one read per start-up";
+  EXPECT_EQ(reads[prefix + "D1\\FILE12"], 2) << trace << "one read per LogicalOpen";
+  EXPECT_LE(reads[prefix + "D1\\FILEDB"], 4) << trace;
 }
 
 TEST_F(SmbStartTest, UnreachableServerIsTheStartUpsError91) {
