@@ -26,10 +26,11 @@ void AppendList(std::string& text, ListId list) {
 }  // namespace
 
 std::string ActivityLogPath(const std::string& temporary_directory) {
-  if (!temporary_directory.empty() && temporary_directory.back() == '/') {
+  if (!temporary_directory.empty() &&
+      (temporary_directory.back() == kLogPathSeparator || temporary_directory.back() == '/')) {
     return temporary_directory + kLogFileName;
   }
-  return temporary_directory + "/" + kLogFileName;
+  return temporary_directory + kLogPathSeparator + kLogFileName;
 }
 
 std::string LogTimestamp() {

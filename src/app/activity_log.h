@@ -18,9 +18,17 @@ inline constexpr const char* kLogFileName = "Brimvale.Log";
 inline constexpr const char* kLogHeader = "Orvane Brimvale     ";
 inline constexpr const char* kLogSeparator = "-------------------------------------------";
 
-// The log path for a temporary directory: the directory and "Brimvale.Log" joined with '/' (no
-// second separator when the directory already ends in one). An empty directory gives
-// "/Brimvale.Log", the root of the file system.
+// The separator of local paths: '\' on Windows (which also takes '/'), '/' elsewhere.
+#ifdef _WIN32
+inline constexpr char kLogPathSeparator = '\\';
+#else
+inline constexpr char kLogPathSeparator = '/';
+#endif
+
+// The log path for a temporary directory: the directory and "Brimvale.Log" joined with
+// kLogPathSeparator (no second separator when the directory already ends in one). An empty
+// directory gives "/Brimvale.Log" ("\Brimvale.Log" on Windows), the root of the file system (of
+// the current drive).
 std::string ActivityLogPath(const std::string& temporary_directory);
 
 // Today's date in the locale's short form, three spaces, and the time in the locale's form.

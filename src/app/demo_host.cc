@@ -1,8 +1,7 @@
 #include "app/demo_host.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <iterator>
 #include <exception>
@@ -16,9 +15,11 @@
 #include "codec/text_helpers.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
+#include "platform/default_platform.h"
 #include "platform/error.h"
-#include "platform/linux_platform.h"
 #include "platform/local_share_backend.h"
+#include "platform/private_directory.h"
+#include "platform/process_environment.h"
 
 namespace brimvale {
 
@@ -252,11 +253,11 @@ std::filesystem::path NewPrivateFolder() {
   std::error_code no_temp;
   std::filesystem::path parent = std::filesystem::temp_directory_path(no_temp);
   if (no_temp) parent = "/tmp";
-  std::string pattern = (parent / "brimvale-demo-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
+  try {
+    return MakePrivateDirectory(parent, "brimvale-demo-");
+  } catch (const BBError&) {
     Raise(75, "DemoHost", "Cannot create a folder for the demo host below " + parent.string());
   }
-  return pattern;
 }
 
 // The folder the user named: made when missing; an existing one must be an empty folder, so that
@@ -276,18 +277,6 @@ std::filesystem::path NamedFolder(const std::filesystem::path& folder) {
   return absolute;
 }
 
-void PutBack(const char* name, const std::optional<std::string>& value) {
-  if (value) {
-    ::setenv(name, value->c_str(), 1);
-  } else {
-    ::unsetenv(name);
-  }
-}
-
-std::optional<std::string> Variable(const char* name) {
-  const char* value = ::getenv(name);
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
 
 // A word as a POSIX shell reads it back unchanged.
 std::string ShellWord(const std::string& word) {
@@ -302,6 +291,15 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
+void WriteDemoCatalog(const std::filesystem::path& dir, const std::string& server) {
+  hb::WriteCatalogIni(dir, {{"Server", server},
+                            {"DataShare", "KELDLNK"},
+                            {"CatalogShare", "CATCON"},
+                            {"Directory", kDemoDirectory},
+                            {"TerminalID", "12"},
+                            {"CustomerNumber", "40125"}});
+}
+
 DemoHost::DemoHost(const std::string& computer_name,
                    const std::optional<std::filesystem::path>& keep_in)
     : kept_(keep_in.has_value()) {
@@ -311,26 +309,23 @@ DemoHost::DemoHost(const std::string& computer_name,
     const std::string computer =
         computer_name.empty() ? DefaultPlatform().ComputerName() : computer_name;
     listed_ = BuildDemoShares(share_root(), kDemoServer, computer);
-    hb::WriteCatalogIni(temp_dir(), {{"Server", kDemoServer},
-                                     {"DataShare", "KELDLNK"},
-                                     {"CatalogShare", "CATCON"},
-                                     {"Directory", kDemoDirectory},
-                                     {"TerminalID", "12"},
-                                     {"CustomerNumber", "40125"}});
+    WriteDemoCatalog(temp_dir(), kDemoServer);
   } catch (const BBError&) {
     throw;
   } catch (const std::exception& error) {
     Raise(75, "DemoHost", std::string("Cannot build the demo host: ") + error.what());
   }
-  previous_temp_ = Variable("TEMP");
-  previous_share_root_ = Variable(kShareRootVariable);
-  ::setenv("TEMP", temp_dir().c_str(), 1);
-  ::setenv(kShareRootVariable, share_root().c_str(), 1);
+  std::vector<std::string> names = TemporaryDirectoryVariables();
+  names.emplace_back(kShareRootVariable);
+  for (const std::string& name : names) {
+    const char* value = std::getenv(name.c_str());
+    previous_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    SetProcessVariable(name, (name == kShareRootVariable ? share_root() : temp_dir()).string());
+  }
 }
 
 DemoHost::~DemoHost() {
-  PutBack(kShareRootVariable, previous_share_root_);
-  PutBack("TEMP", previous_temp_);
+  for (const auto& [name, value] : previous_) SetProcessVariable(name, value);
   std::error_code ignored;
   if (!base_.empty() && !kept_) std::filesystem::remove_all(base_, ignored);
 }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brimvale {
 
@@ -16,8 +18,8 @@ inline constexpr const char* kDemoDirectory = "D1";
 
 class DemoHost {
  public:
-  // Builds the host and points the process at it: TEMP names the private temporary directory
-  // (holding qVXCatalog.ini), and BRIMVALE_SHARE_ROOT the private share root. The terminal map
+  // Builds the host and points the process at it: TEMP (and on Windows TMP) names the private
+  // temporary directory (holding qVXCatalog.ini), and BRIMVALE_SHARE_ROOT the private share root. The terminal map
   // names computer_name (empty: this computer's name). With keep_in, the host is built in that
   // folder (made when missing; it must be empty) and kept; otherwise in a new folder below the
   // system's temporary directory. Raises BBError (75) when the folder cannot be made or written,
@@ -42,8 +44,8 @@ class DemoHost {
   std::filesystem::path base_;
   bool kept_ = false;
   int listed_ = 0;
-  std::optional<std::string> previous_temp_;
-  std::optional<std::string> previous_share_root_;
+  // TEMP (and TMP on Windows) and BRIMVALE_SHARE_ROOT as they were: name, value or nothing.
+  std::vector<std::pair<std::string, std::optional<std::string>>> previous_;
 };
 
 // What to type to point the connection test and bbtool at a kept demo host: the TEMP and
@@ -55,6 +57,9 @@ std::string KeptDemoHostText(const DemoHost& demo);
 // and a terminal map naming computer_name. Returns the number of lines the line test will list.
 int BuildDemoShares(const std::filesystem::path& share_root, const std::string& server,
                     const std::string& computer_name);
+
+// Writes the demo host's qVXCatalog.ini into dir, naming server.
+void WriteDemoCatalog(const std::filesystem::path& dir, const std::string& server);
 
 }  // namespace brimvale
 

@@ -1,5 +1,6 @@
 #include "codec/cp1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -28,19 +29,51 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
+char32_t CodePoint(unsigned char byte) {
+  return (byte >= 0x80 && byte <= 0x9F) ? kHighControls[byte - 0x80] : byte;
+}
+
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 && byte <= 0x9F) {
-      AppendUtf8(out, kHighControls[byte - 0x80]);
-    } else {
-      AppendUtf8(out, byte);  // Latin-1 range: the byte is its code point
+  for (char c : text) AppendUtf8(out, CodePoint(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::u16string Cp1252ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char c : text)
+    out.push_back(static_cast<char16_t>(CodePoint(static_cast<unsigned char>(c))));
+  return out;
+}
+
+std::string Utf16ToCp1252(std::u16string_view text, bool* lossy) {
+  std::string out;
+  out.reserve(text.size());
+  bool lost = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    // Latin-1 outside the remapped block is its own byte.
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+      out.push_back(static_cast<char>(unit));
+      continue;
     }
+    const auto* found = std::find(kHighControls.begin(), kHighControls.end(), unit);
+    if (found != kHighControls.end()) {
+      out.push_back(static_cast<char>(0x80 + (found - kHighControls.begin())));
+      continue;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;  // one character, one replacement
+    }
+    out.push_back('?');
+    lost = true;
   }
+  if (lossy != nullptr) *lossy = lost;
   return out;
 }
 

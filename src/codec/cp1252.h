@@ -2,7 +2,8 @@
 #define BRIMVALE_CODEC_CP1252_H_
 
 // Host text is single-byte, in the Windows-1252 code page. Programs that show it to a user or write
-// it as JSON convert it to UTF-8 here.
+// it as JSON convert it to UTF-8 here; the Windows platform converts it to and from the UTF-16 of
+// the system's wide-character calls here too (never through the process's code page).
 
 #include <string>
 #include <string_view>
@@ -34,6 +35,14 @@ inline char UpperCp1252(char c) {
       return c;
   }
 }
+
+// UTF-16 text of Windows-1252 text, byte for byte as Cp1252ToUtf8 maps it.
+std::u16string Cp1252ToUtf16(std::string_view text);
+
+// Windows-1252 text of UTF-16 text: the exact inverse of Cp1252ToUtf16. A character the code page
+// cannot hold (and a lone surrogate) becomes '?', a surrogate pair one '?'; lossy, when given, is
+// set to whether that happened.
+std::string Utf16ToCp1252(std::u16string_view text, bool* lossy = nullptr);
 
 }  // namespace brimvale
 

@@ -1,8 +1,8 @@
 #include "env/process_state.h"
 
 #include "env/c_system.h"
+#include "platform/default_platform.h"
 #include "platform/error.h"
-#include "platform/linux_platform.h"
 
 namespace brimvale {
 

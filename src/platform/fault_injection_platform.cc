@@ -1,8 +1,6 @@
 #include "platform/fault_injection_platform.h"
 
-#include <cerrno>
-
-#include "platform/posix_file.h"
+#include "platform/file_errors.h"
 
 namespace brimvale {
 
@@ -67,8 +65,8 @@ class FaultFile : public RandomAccessFile {
 
  private:
   void Check(std::optional<Fault> fault, const char* source) {
-    if (fault == Fault::kFail) RaiseErrno(EIO, source, path_);
-    if (platform_->Vanished(path_)) RaiseErrno(ENOENT, source, path_);
+    if (fault == Fault::kFail) RaiseFileError(kErrDeviceIo, source, path_);
+    if (platform_->Vanished(path_)) RaiseFileError(kErrFileNotFound, source, path_);
   }
 
   FaultInjectionPlatform* platform_;
@@ -123,8 +121,8 @@ std::string FaultInjectionPlatform::ReadIniString(const std::string& file,
 std::unique_ptr<RandomAccessFile> FaultInjectionPlatform::Open(const std::string& path,
                                                                OpenMode mode) {
   auto fault = Next(IoCall::kOpen, path, std::string(), mode);
-  if (fault == Fault::kFail) RaiseErrno(EIO, "Open", path);
-  if (Vanished(path)) RaiseErrno(ENOENT, "Open", path);
+  if (fault == Fault::kFail) RaiseFileError(kErrDeviceIo, "Open", path);
+  if (Vanished(path)) RaiseFileError(kErrFileNotFound, "Open", path);
   return std::make_unique<FaultFile>(this, target().Open(path, mode), path, mode);
 }
 
@@ -136,8 +134,8 @@ std::unique_ptr<TextReader> FaultInjectionPlatform::OpenText(const std::string& 
 
 void FaultInjectionPlatform::CopyFile(const std::string& from, const std::string& to) {
   auto fault = Next(IoCall::kCopyFile, from, to);
-  if (fault == Fault::kFail) RaiseErrno(EIO, "FileCopy", to);
-  if (Vanished(from)) RaiseErrno(ENOENT, "FileCopy", from);
+  if (fault == Fault::kFail) RaiseFileError(kErrDeviceIo, "FileCopy", to);
+  if (Vanished(from)) RaiseFileError(kErrFileNotFound, "FileCopy", from);
   target().CopyFile(from, to);
 }
 

@@ -12,14 +12,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/default_platform.h"
 #include "platform/local_share_backend.h"
 #include "platform/platform.h"
 #include "platform/share_backend.h"
 
 namespace brimvale {
-
-// Receives critical messages (text, title).
-using CriticalMessageHook = std::function<void(const std::string&, const std::string&)>;
 
 class LinuxPlatform : public Platform {
  public:
@@ -67,15 +65,9 @@ class LinuxPlatform : public Platform {
   CriticalMessageHook hook_;
 };
 
-// The platform of the process. Lives for the whole process. Share paths without a share root go
-// over SMB when the build has the SMB client (BRIMVALE_HAVE_SMB).
-Platform& DefaultPlatform();
+// The default platform (default_platform.h) as what it is here. Share paths without a share root
+// go over SMB when the build has the SMB client (BRIMVALE_HAVE_SMB).
 LinuxPlatform& DefaultLinuxPlatform();
-
-// Short-hands for the default platform: the share root a program option names, and where its
-// critical messages go (the window shows a dialog, tests record them).
-void SetShareRoot(std::optional<std::string> root);
-void SetCriticalMessageHook(CriticalMessageHook hook);
 
 }  // namespace brimvale
 

@@ -37,8 +37,7 @@ int32_t ErrnoToNumber(int error) {
 }
 
 void RaiseErrno(int error, const std::string& source, const std::string& shown) {
-  int32_t number = ErrnoToNumber(error);
-  Raise(number, source, StandardDescription(number) + ": " + shown);
+  RaiseFileError(ErrnoToNumber(error), source, shown);
 }
 
 namespace {

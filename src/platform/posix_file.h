@@ -11,17 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_errors.h"
 #include "platform/platform.h"
 
 namespace brimvale {
-
-// The platform's file error numbers.
-inline constexpr int32_t kErrFileNotFound = 53;
-inline constexpr int32_t kErrDeviceIo = 57;
-inline constexpr int32_t kErrDiskFull = 61;
-inline constexpr int32_t kErrPermissionDenied = 70;
-inline constexpr int32_t kErrPathFileAccess = 75;
-inline constexpr int32_t kErrPathNotFound = 76;
 
 // 53 for a missing file or directory, 70 for a refused access, 61 for a full disk or quota,
 // 57 for a device error, 75 for everything else.

@@ -18,6 +18,7 @@
 #include "platform/error.h"
 #include "platform/fault_injection_platform.h"
 #include "platform/local_share_backend.h"
+#include "platform/windows_names.h"
 
 namespace brimvale {
 namespace {
@@ -73,15 +74,22 @@ class HostileHostTest : public AppTest {
     EXPECT_EQ(Slurp(outside_ / "sentinel"), sentinel_before);
 
     // Every share path the program reached maps below the share root (or is refused).
+#ifdef _WIN32
+    const auto map = [this](const std::string& unc) {
+      return MapWindowsSharePath(share_root_.string(), unc);
+    };
+#else
     LocalShareBackend backend;
     backend.SetRoot(share_root_.string());
-    const std::string shares = fs::weakly_canonical(share_root_).string() + "/";
+    const auto map = [&backend](const std::string& unc) { return backend.Map(unc); };
+#endif
+    const std::string shares = (fs::weakly_canonical(share_root_) / "").string();
     const std::string temp = temp_dir_.string();
     for (const IoRecord& record : recorder.records()) {
       for (const std::string& path : {record.path, record.second_path}) {
         if (path.empty()) continue;
         if (path.rfind("\\\\", 0) == 0) {
-          auto mapped = backend.Map(path);
+          auto mapped = map(path);
           if (mapped) {
             EXPECT_EQ(fs::weakly_canonical(*mapped).string().rfind(shares, 0), 0u) << *mapped;
           }
@@ -156,6 +164,9 @@ TEST_F(HostileHostTest, LinksAndDirectoryEntriesCannotLeadOutOfTheShares) {
 }
 
 TEST_F(HostileHostTest, LinksPlantedInTheSharesAreNotFollowedOut) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links inside a share are the file server's business on Windows";
+#endif
   WriteIni("host1", "D1");
   host().WriteTtymap({"PC01 12,4"});
   host().MakeCatalogShare();
@@ -182,6 +193,9 @@ TEST_F(HostileHostTest, LinksPlantedInTheSharesAreNotFollowedOut) {
 }
 
 TEST_F(HostileHostTest, LinksInsideAShareStillWork) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links inside a share are the file server's business on Windows";
+#endif
   // A link that stays inside its share is the host's own business.
   WriteHost({{1, 12, "A", "ACME TOOLS"}});
   const fs::path d1 = share_root_ / "host1" / "KELDLNK" / "D1";

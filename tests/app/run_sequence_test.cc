@@ -32,18 +32,21 @@ TEST_F(RunSequenceTest, LoadFixesTheLogPathFromTemp) {
   EXPECT_EQ(run.Label2(), " Log file location :" + (temp_dir_ / "Brimvale.Log").string());
   EXPECT_EQ(run.lblOS(), "");
 
-  ::setenv("TEMP", (temp_dir_.string() + "/").c_str(), 1);
+  ::setenv("TEMP", (temp_dir_.string() + kLogPathSeparator).c_str(), 1);
   EXPECT_EQ(RunSequence().log_path(), (temp_dir_ / "Brimvale.Log").string()) << "no double '/'";
 }
 
 // TEMP unset is normal on Linux: the log then goes where the configuration is looked for
 // (TMPDIR, else /tmp), never to the root of the file system.
 TEST_F(RunSequenceTest, WithoutTempTheLogFollowsTheConfigurationsDirectory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows gives its temporary folder from TMP, TEMP and the user's profile";
+#endif
   const char* saved = ::getenv("TMPDIR");
   const std::optional<std::string> saved_tmpdir =
       saved ? std::optional<std::string>(saved) : std::nullopt;
   ::unsetenv("TEMP");
-  ::setenv("TMPDIR", temp_dir_.c_str(), 1);
+  ::setenv("TMPDIR", temp_dir_.string().c_str(), 1);
   {
     RunSequence run;
     EXPECT_EQ(run.log_path(), (temp_dir_ / "Brimvale.Log").string());

@@ -6,7 +6,6 @@
 // message boxes the test controls. The process state is reset before and after each test.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -18,11 +17,13 @@
 #include "env/c_system.h"
 #include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
+#include "platform/default_platform.h"
 #include "platform/error.h"
-#include "platform/linux_platform.h"
 #include "platform/platform_wrapper.h"
+#include "platform/process_environment.h"
 #include "platform/progress_sink.h"
 #include "support/errors.h"
+#include "support/posix_env.h"
 
 namespace brimvale::testing {
 
@@ -45,8 +46,11 @@ class ShareTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProcess();
-    const char* saved_temp = ::getenv("TEMP");
-    saved_temp_ = saved_temp ? std::optional<std::string>(saved_temp) : std::nullopt;
+    saved_temp_.clear();
+    for (const std::string& name : TemporaryDirectoryVariables()) {
+      const char* saved = ::getenv(name.c_str());
+      saved_temp_.emplace_back(name, saved ? std::optional<std::string>(saved) : std::nullopt);
+    }
     // Not temp_directory_path(): it reads TMPDIR, which tests may point elsewhere.
     base_ = std::filesystem::path(BaseTemp()) /
             ("brimvale-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
@@ -55,8 +59,10 @@ class ShareTest : public ::testing::Test {
     temp_dir_ = base_ / "temp";
     std::filesystem::create_directories(share_root_);
     std::filesystem::create_directories(temp_dir_);
-    ::setenv("BRIMVALE_SHARE_ROOT", share_root_.c_str(), 1);
-    ::setenv("TEMP", temp_dir_.c_str(), 1);
+    ::setenv("BRIMVALE_SHARE_ROOT", share_root_.string().c_str(), 1);
+    for (const std::string& name : TemporaryDirectoryVariables()) {
+      ::setenv(name.c_str(), temp_dir_.string().c_str(), 1);
+    }
     host_ = std::make_unique<hostbuilder::HostBuilder>(share_root_, "host1");
     Process().platform = &platform_;
     Process().sink = &sink_;
@@ -64,10 +70,12 @@ class ShareTest : public ::testing::Test {
 
   void TearDown() override {
     ResetProcess();
-    if (saved_temp_) {
-      ::setenv("TEMP", saved_temp_->c_str(), 1);
-    } else {
-      ::unsetenv("TEMP");
+    for (const auto& [name, saved] : saved_temp_) {
+      if (saved) {
+        ::setenv(name.c_str(), saved->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
     }
     ::unsetenv("BRIMVALE_SHARE_ROOT");
     std::error_code ignored;
@@ -89,11 +97,17 @@ class ShareTest : public ::testing::Test {
   hostbuilder::HostBuilder& host() { return *host_; }
 
   static std::string BaseTemp() {
+#ifdef _WIN32
+    // The system's temporary folder as the process found it, before any test moved TEMP and TMP.
+    static const std::string base = std::filesystem::temp_directory_path().string();
+    return base;
+#else
     const char* dir = ::getenv("TMPDIR");
     return dir && *dir ? dir : "/tmp";
+#endif
   }
 
-  std::optional<std::string> saved_temp_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_temp_;
 
   std::filesystem::path base_;
   std::filesystem::path share_root_;

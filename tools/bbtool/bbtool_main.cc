@@ -13,8 +13,9 @@
 #include "bbtool_format.h"
 #include "bbtool_options.h"
 #include "env/process_state.h"
+#include "platform/default_platform.h"
 #include "platform/error.h"
-#include "platform/linux_platform.h"
+#include "platform/process_environment.h"
 #include "platform/progress_sink.h"
 
 namespace {
@@ -43,10 +44,12 @@ bool OutputWritten() {
 
 int main(int argc, char** argv) {
   using namespace brimvale;  // NOLINT(build/namespaces)
+#ifdef SIGPIPE
   // A closed pipe then fails the write, which is reported, instead of ending the program
-  // silently.
+  // silently. (Windows has no such signal: the write fails there anyway.)
   ::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args(argv + 1, argv + argc);
+#endif
+  std::vector<std::string> args = ProgramArguments(argc, argv);
   std::string error;
   std::optional<bbtool::Options> options = bbtool::ParseOptions(args, error);
   if (!options) {

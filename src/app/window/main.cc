@@ -2,8 +2,7 @@
 // in the terminal; --demo tests a demo host built in a private temporary folder (--demo-dir: in a
 // folder the user names, kept afterwards).
 
-#include <stdlib.h>
-#include <unistd.h>
+#include <unistd.h>  // isatty
 
 #include <clocale>
 #include <filesystem>
@@ -17,8 +16,10 @@
 #include "app/folder_guard.h"
 #include "app/headless_runner.h"
 #include "app/run_report.h"
+#include "platform/default_platform.h"
 #include "platform/error.h"
 #include "platform/local_share_backend.h"
+#include "platform/process_environment.h"
 
 #if BRIMVALE_HAVE_QT
 #include "app/window/window_main.h"
@@ -46,8 +47,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_TIME, "");
 
   std::string error;
-  const std::optional<AppOptions> options =
-      ParseAppOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  const std::optional<AppOptions> options = ParseAppOptions(ProgramArguments(argc, argv), error);
   if (!options) {
     std::cerr << "brimvale: " << error << "\n\n" << UsageText();
     return kExitUsage;
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   // The share root goes through the variable, which the data layer reads at each call and the
   // run's verdict reads to name the local folder of a share.
-  if (options->share_root) ::setenv(kShareRootVariable, options->share_root->c_str(), 1);
+  if (options->share_root) SetProcessVariable(kShareRootVariable, *options->share_root);
   std::optional<DemoHost> demo;
   std::optional<FolderGuard> guard;
   if (options->demo) {
