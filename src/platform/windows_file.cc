@@ -181,11 +181,21 @@ std::unique_ptr<RandomAccessFile> OpenWindowsFile(const std::string& path, OpenM
                                                   const std::string& shown) {
   const std::wstring wide = WidePath(path);
   if (HasWildcard(path)) RaiseWin32(ERROR_INVALID_NAME, "Open", shown);
-  if (IsFolder(wide)) RaiseFileError(kErrPathFileAccess, "Open", shown);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    RaiseFileError(kErrPathFileAccess, "Open", shown);
+  }
   DWORD disposition = OPEN_EXISTING;
   if (mode == OpenMode::kReadWrite) disposition = OPEN_ALWAYS;
   if (mode == OpenMode::kOutput) disposition = CREATE_ALWAYS;
-  HANDLE handle = OpenHandle(wide, GENERIC_READ | GENERIC_WRITE, disposition);
+  // A read-only file is refused for writing by the attribute alone (Windows does that itself; a
+  // server or an emulation running with more rights may not).
+  const bool read_only =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (read_only && mode == OpenMode::kOutput) RaiseWin32(ERROR_ACCESS_DENIED, "Open", shown);
+  HANDLE handle = read_only ? INVALID_HANDLE_VALUE
+                            : OpenHandle(wide, GENERIC_READ | GENERIC_WRITE, disposition);
+  if (read_only) ::SetLastError(ERROR_ACCESS_DENIED);
   bool writable = true;
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
