@@ -277,7 +277,6 @@ std::filesystem::path NamedFolder(const std::filesystem::path& folder) {
   return absolute;
 }
 
-
 // A word as a POSIX shell reads it back unchanged.
 std::string ShellWord(const std::string& word) {
   if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"

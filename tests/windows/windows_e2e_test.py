@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""The Windows programs end to end under Wine, driven the way a user's script drives them.
+
+Usage: windows_e2e_test.py BIN_DIR WINEPREFIX
+
+BIN_DIR holds brimvale.exe, bbtool.exe and write_demo_host.exe. The host is written by the
+host builder (write_demo_host.exe) and reached (a) through the share-root mapping and (b) as a
+real UNC path: Wine maps \\\\server\\share to WINEPREFIX/dosdevices/unc/server/share, so a
+symbolic link there makes a folder of this machine a share. Wine takes TEMP and TMP from the
+registry (HKCU\\Environment), not from the Linux environment, so they are set there.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BIN = None
+PREFIX = None
+WINE = os.environ.get("BRIMVALE_WINE", "/usr/lib/wine/wine64")
+SERVER = "e2ehost"  # only this test maps it
+
+
+def windows_path(path):
+    """Wine's drive Z: is the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_env(extra=None):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "BRIMVALE_SHARE_ROOT")}
+    env["WINEPREFIX"] = PREFIX
+    env["WINEDEBUG"] = "-all"
+    env.update(extra or {})
+    return env
+
+
+def wine(program, args, extra_env=None, timeout=120):
+    return subprocess.run([WINE, program] + args, env=wine_env(extra_env), capture_output=True,
+                          timeout=timeout)
+
+
+def set_temp(folder):
+    for name in ("TEMP", "TMP"):
+        result = wine("reg", ["add", "HKCU\\Environment", "/v", name, "/d", windows_path(folder),
+                              "/f"])
+        assert result.returncode == 0, result.stderr
+
+
+def exe(name):
+    return os.path.join(BIN, name)
+
+
+class WindowsEndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="brimvale-e2e-")
+        cls.shares = os.path.join(cls.dir, "shares")
+        cls.temp = os.path.join(cls.dir, "temp")
+        os.makedirs(cls.temp)
+        written = wine(exe("write_demo_host.exe"),
+                       [windows_path(cls.shares), windows_path(cls.temp), SERVER])
+        assert written.returncode == 0, written.stderr
+        cls.listed = int(written.stdout.decode().strip())
+        set_temp(cls.temp)
+        # The host's shares as real UNC shares of this Wine prefix.
+        cls.unc_dir = os.path.join(PREFIX, "dosdevices", "unc", SERVER)
+        shutil.rmtree(cls.unc_dir, ignore_errors=True)
+        os.makedirs(cls.unc_dir)
+        for share in ("KELDLNK", "CATCON"):
+            os.symlink(os.path.join(cls.shares, SERVER, share), os.path.join(cls.unc_dir, share))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.unc_dir, ignore_errors=True)
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def run_json(self, args, extra_env=None):
+        result = wine(exe("brimvale.exe"), ["--headless", "--json"] + args, extra_env)
+        return result.returncode, json.loads(result.stdout.decode()), result
+
+    def check_passed(self, code, report, result):
+        self.assertEqual(code, 0, result.stderr.decode())
+        self.assertIsNone(report["error"])
+        self.assertEqual(len(report["List3"]), self.listed)
+        self.assertEqual(len(report["List4"]), 40)
+        self.assertIn("System.KELDLNK=\\\\%s\\KELDLNK\\D1" % SERVER, report["List1"])
+        log = windows_path(os.path.join(self.temp, "Brimvale.Log"))
+        self.assertEqual(report["Label2"], " Log file location :" + log)
+        with open(os.path.join(self.temp, "Brimvale.Log"), "rb") as local, \
+                open(os.path.join(self.shares, SERVER, "CATCON", "Brimvale.Log"), "rb") as copy:
+            self.assertEqual(local.read(), copy.read(), "the log copied to the catalog share")
+
+    @staticmethod
+    def without_volume(lines):
+        return [line for line in lines if not line.startswith("      VolumeName=")]
+
+    def test_share_root_unc_path_and_demo_list_the_same(self):
+        code, mapped, result = self.run_json(["--share-root", windows_path(self.shares)])
+        self.check_passed(code, mapped, result)
+        self.assertIn("      VolumeName=KELDLNK", mapped["List1"])
+
+        code, by_variable, result = self.run_json(
+            [], {"BRIMVALE_SHARE_ROOT": windows_path(self.shares)})
+        self.check_passed(code, by_variable, result)
+        self.assertEqual(by_variable["List1"], mapped["List1"])
+
+        # The same host as \\e2ehost\KELDLNK, reached by the system itself.
+        os.remove(os.path.join(self.shares, SERVER, "CATCON", "Brimvale.Log"))
+        code, unc, result = self.run_json([])
+        self.check_passed(code, unc, result)
+        self.assertEqual(self.without_volume(unc["List1"]), self.without_volume(mapped["List1"]))
+        for key in ("List2", "List3", "Label2"):
+            self.assertEqual(unc[key], mapped[key], key)
+
+        # The demo host is the same data under another server name.
+        code, demo, result = self.run_json(["--demo"])
+        self.assertEqual(code, 0, result.stderr.decode())
+        self.assertEqual(demo["List3"], mapped["List3"])
+
+    def test_readable_output_and_exit_codes(self):
+        result = wine(exe("brimvale.exe"), ["--headless", "--share-root", windows_path(self.shares)])
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        out = result.stdout.decode()
+        for heading in ("== cBusinessbasic init", "== Linksfile contents", "== Line file contents",
+                        "== Environment and System Information", "Result: passed, %d lines listed"
+                        % self.listed):
+            self.assertIn(heading, out)
+
+        # No share root and no such server: the share does not answer.
+        code, report, _ = self.run_json(["--share-root", windows_path(self.temp)])
+        self.assertEqual(code, 1)
+        self.assertIn("      error 91 attempting to connect to: \\\\%s\\KELDLNK\\" % SERVER,
+                      report["List1"])
+
+        # A share that answers without a terminal map ends the run with error 91.
+        empty = os.path.join(self.dir, "empty")
+        os.makedirs(os.path.join(empty, SERVER, "KELDLNK"), exist_ok=True)
+        code, report, result = self.run_json(["--share-root", windows_path(empty)])
+        self.assertEqual(code, 2)
+        self.assertEqual(report["error"]["number"], 91)
+        self.assertIn("error 91", result.stderr.decode())
+
+        for args in (["--bogus"], ["--share-root"]):
+            self.assertEqual(wine(exe("brimvale.exe"), args).returncode, 64, args)
+        self.assertEqual(wine(exe("brimvale.exe"), ["--help"]).returncode, 0)
+
+    def test_bbtool_reads_the_same_host(self):
+        root = ["--share-root", windows_path(self.shares)]
+        result = wine(exe("bbtool.exe"), ["lines", "--json"] + root)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(len(json.loads(result.stdout.decode())), self.listed)
+        result = wine(exe("bbtool.exe"), ["links"])  # through the UNC share
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertIn("LINEL", result.stdout.decode())
+        self.assertEqual(wine(exe("bbtool.exe"), ["--bogus"]).returncode, 64)
+
+
+if __name__ == "__main__":
+    BIN = sys.argv.pop(1)
+    PREFIX = sys.argv.pop(1)
+    unittest.main(verbosity=2)
