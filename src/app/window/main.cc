@@ -24,6 +24,9 @@
 #if BRIMVALE_HAVE_QT
 #include "app/window/window_main.h"
 #endif
+#if BRIMVALE_HAVE_WIN32_WINDOW
+#include "app/win32/frm_brimvale_win32.h"
+#endif
 
 namespace {
 
@@ -32,6 +35,12 @@ bool WindowPossible(int argc, char** argv, std::string& reason) {
 #if BRIMVALE_HAVE_QT
   if (brimvale::DisplayAvailable() && brimvale::DisplayAnswers(argc, argv)) return true;
   reason = brimvale::kNoDisplayReason;
+#elif BRIMVALE_HAVE_WIN32_WINDOW
+  // The desktop: a session without one fails to make the window, and the window says so.
+  (void)argc;
+  (void)argv;
+  (void)reason;
+  return true;
 #else
   (void)argc;
   (void)argv;
@@ -95,6 +104,9 @@ int main(int argc, char** argv) {
 
 #if BRIMVALE_HAVE_QT
   if (window) return RunWindow(argc, argv);
+#endif
+#if BRIMVALE_HAVE_WIN32_WINDOW
+  if (window) return win32::RunWin32Window();
 #endif
   return RunHeadless(options->json, std::cout, std::cerr,
                      ::isatty(STDERR_FILENO) ? &std::cerr : nullptr);
