@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev xvfb xauth python3
   samba smbclient libsmbclient-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind
+  g++-mingw-w64-x86-64-posix wine wine64 zip unzip
 )
 missing=()
 for p in "${packages[@]}"; do
