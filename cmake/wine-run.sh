@@ -3,7 +3,8 @@
 # files with (gtest discovery, tests, tools).
 #
 #   wine-run.sh PROGRAM.exe [ARG...]
-#   wine-run.sh --new-prefix BUILD_DIR     make BUILD_DIR/wineprefix afresh (a CTest fixture)
+#   wine-run.sh --new-prefix BUILD_DIR [NAME]   make BUILD_DIR/NAME (default wineprefix) afresh
+#                                                (a CTest fixture)
 #
 # The prefix is the caller's WINEPREFIX, else BUILD_DIR/wineprefix of the build the program
 # belongs to (PROGRAM is BUILD_DIR/bin/NAME.exe), so a build never touches ~/.wine. Wine's own
@@ -14,7 +15,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 
 if [ "${1:-}" = "--new-prefix" ]; then
   mkdir -p "$2"
-  export WINEPREFIX="$(cd "$2" && pwd)/wineprefix"
+  export WINEPREFIX="$(cd "$2" && pwd)/${3:-wineprefix}"
   # A server left from an earlier run would keep the old prefix's registry in memory.
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"

@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/local_share_backend.h"
 #include "platform/share_path.h"
+#include "platform/windows_names.h"
 
 namespace brimvale {
 
@@ -52,7 +53,7 @@ std::string FirstFailure(const std::vector<std::string>& list1) {
   for (const std::string& entry : list1) {
     if (entry == kNoConfiguration) {
       return std::string("no catalog configuration: ") + kCatalogFile + " was not found in " +
-             TemporaryDirectory() + " (TEMP, else TMPDIR, else /tmp)";
+             TemporaryDirectory() + " (" + kTemporaryFolderRule + ")";
     }
     if (StartsWith(entry, kShareNotFound)) {
       const std::string share = entry.substr(kShareNotFound.size());
@@ -77,13 +78,19 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string ShareLocation(const std::string& share_path) {
   const std::string root = CurrentPlatform().Environment(kShareRootVariable);
   if (root.empty()) {
-#if BRIMVALE_HAVE_SMB
+#ifdef _WIN32
+    return " (no share root is set, so Windows asked the server for it with this user's logon)";
+#elif BRIMVALE_HAVE_SMB
     return " (no share root is set, so it was asked for over the network)";
 #else
     return " (no share root is set: name one with --share-root or BRIMVALE_SHARE_ROOT)";
 #endif
   }
+#ifdef _WIN32
+  const std::optional<std::string> local = MapWindowsSharePath(root, share_path);
+#else
   const std::optional<std::string> local = MapSharePath(root, share_path);
+#endif
   if (!local) return " (it maps to nothing below the share root " + root + ")";
   return " (mapped to " + *local + ")";
 }
@@ -135,9 +142,8 @@ std::string FailureDetail(RunStep step, const BBError& error, const std::string&
       return "while starting the data layer";
     }
     case RunStep::kLog:
-      return "the log " + log_path +
-             " could not be written; TEMP (else TMPDIR, else /tmp) must name a folder that "
-             "exists and can be written";
+      return "the log " + log_path + " could not be written; " + kTemporaryFolderRule +
+             " must name a folder that exists and can be written";
     default:
       return std::string();
   }

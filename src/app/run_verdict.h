@@ -16,6 +16,13 @@ namespace brimvale {
 
 class BBError;
 
+// How the temporary folder (configuration and log) is chosen, as the verdict names it.
+#ifdef _WIN32
+inline constexpr const char* kTemporaryFolderRule = "TMP, else TEMP, else the user's profile";
+#else
+inline constexpr const char* kTemporaryFolderRule = "TEMP, else TMPDIR, else /tmp";
+#endif
+
 // The steps of a Start run, for telling where an error ended it.
 enum class RunStep {
   kBanner,

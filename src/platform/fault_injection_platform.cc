@@ -51,7 +51,7 @@ class FaultFile : public RandomAccessFile {
   void WriteAt(uint64_t offset, const char* data, size_t n) override {
     Check(platform_->Next(IoCall::kWrite, path_, std::string(), mode_, offset, n), "Write");
     // A file opened for reading only is never written, whatever the target would do.
-    if (mode_ == OpenMode::kReadOnly) RaiseErrno(EACCES, "Write", path_);
+    if (mode_ == OpenMode::kReadOnly) RaiseFileError(kErrPermissionDenied, "Write", path_);
     target_->WriteAt(offset, data, n);
   }
 

@@ -63,10 +63,11 @@ std::optional<std::string> CheckedWindowsSharePath(std::string_view unc) {
 
 std::optional<std::string> MapWindowsSharePath(std::string_view root, std::string_view unc) {
   if (root.empty() || !CheckedWindowsSharePath(unc)) return std::nullopt;
+  const SharePath parsed = *ParseSharePath(unc);
   std::string mapped(root);
   if (mapped.back() == '\\' || mapped.back() == '/') mapped.pop_back();
-  // Without its leading backslashes the share path is already "server\share\rest".
-  mapped += unc.substr(1);
+  mapped += '\\' + parsed.server + '\\' + parsed.share;
+  for (const std::string& part : parsed.rest) mapped += '\\' + part;
   return mapped;
 }
 

@@ -26,8 +26,9 @@ bool IsPlainWindowsName(std::string_view name);
 // (empty components included), as Windows resolves it.
 std::optional<std::string> CheckedWindowsSharePath(std::string_view unc);
 
-// "\\server\share\rest" -> root + "\server\share\rest" for a checked share path (a root ending in
-// '\' or '/' gets no second separator); nothing when the path is refused or root is empty.
+// "\\server\share\rest" -> root + "\server\share\rest" for a checked share path, as MapSharePath
+// maps it on Linux: empty components and a trailing backslash dropped, a root ending in '\' or '/'
+// given no second separator. Nothing when the path is refused or root is empty.
 std::optional<std::string> MapWindowsSharePath(std::string_view root, std::string_view unc);
 
 }  // namespace brimvale

@@ -16,10 +16,18 @@ using testing::AppTest;
 class RunVerdictTest : public AppTest {
  protected:
   // Expected texts name this test's folders as {temp} and {shares}.
+#ifdef _WIN32
+  static constexpr const char* kPathSeparator = "\\";
+#else
+  static constexpr const char* kPathSeparator = "/";
+#endif
+
   std::string Expand(std::string text) const {
     for (const auto& [name, path] :
          {std::pair<std::string, std::string>{"{temp}", temp_dir_.string()},
-          {"{shares}", share_root_.string()}}) {
+          {"{shares}", share_root_.string()},
+          {"{rule}", kTemporaryFolderRule},
+          {"{/}", kPathSeparator}}) {
       for (size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
         text.replace(at, name.size(), path);
       }
@@ -46,10 +54,10 @@ TEST_F(RunVerdictTest, CompletedRunsSayWhatTheyFound) {
       {"passed, one line", "Result: passed, 1 line listed"},
       {"no configuration",
        "Result: not passed: no catalog configuration: qVXCatalog.ini was not found in "
-       "{temp}/ (TEMP, else TMPDIR, else /tmp)"},
+       "{temp}{/} ({rule})"},
       {"share not found",
        "Result: not passed: the share \\\\nohost\\KELDLNK\\ was not found (mapped to "
-       "{shares}/nohost/KELDLNK)"},
+       "{shares}{/}nohost{/}KELDLNK)"},
       {"LINEL not in the links file",
        "Result: not passed: LINEL could not be opened (its link in the links file, its entry in "
        "a directory file or its data file is missing)"},
@@ -88,7 +96,7 @@ TEST_F(RunVerdictTest, CompletedRunsSayWhatTheyFound) {
 // Without a share root the verdict says so instead of naming a folder.
 TEST_F(RunVerdictTest, ShareLocationWithoutAShareRoot) {
   EXPECT_EQ(ShareLocation("\\\\h\\KELDLNK\\ttymap"),
-            " (mapped to " + share_root_.string() + "/h/KELDLNK/ttymap)");
+            Expand(" (mapped to {shares}{/}h{/}KELDLNK{/}ttymap)"));
   ::unsetenv("BRIMVALE_SHARE_ROOT");
   EXPECT_NE(ShareLocation("\\\\h\\KELDLNK\\").find("no share root is set"), std::string::npos);
 }
@@ -96,7 +104,7 @@ TEST_F(RunVerdictTest, ShareLocationWithoutAShareRoot) {
 // An error that ends the run keeps its number, source and description; the detail says what to
 // change, and the verdict carries both.
 TEST_F(RunVerdictTest, RunEndingErrorsCarryWhatTheUserNeedsToAct) {
-  const std::string ini = "{temp}/qVXCatalog.ini";
+  const std::string ini = "{temp}{/}qVXCatalog.ini";
   const struct Case {
     const char* name;
     int32_t number;
@@ -111,13 +119,12 @@ TEST_F(RunVerdictTest, RunEndingErrorsCarryWhatTheUserNeedsToAct) {
            " holds \"99999999999\", which is not a whole number from -2147483648 to 2147483647"},
       {"no terminal map", 91, "Object variable or With block variable not set",
        "the terminal map \\\\host1\\KELDLNK\\ttymap was not found (mapped to "
-       "{shares}/host1/KELDLNK/ttymap)"},
+       "{shares}{/}host1{/}KELDLNK{/}ttymap)"},
       {"links file unreadable", 0, "",
        "the links file \\\\host1\\KELDLNK\\LINKSFILE could not be read (mapped to "
-       "{shares}/host1/KELDLNK/LINKSFILE)"},
+       "{shares}{/}host1{/}KELDLNK{/}LINKSFILE)"},
       {"log cannot be created", 0, "",
-       "the log {temp}/Brimvale.Log could not be written; TEMP (else TMPDIR, else /tmp) must name "
-       "a folder that exists "
+       "the log {temp}{/}Brimvale.Log could not be written; {rule} must name a folder that exists "
        "and can be written"},
   };
   for (const Case& c : cases) {

@@ -54,7 +54,9 @@ TEST(WindowsNames, SharePathsAreCheckedInEveryName) {
 TEST(WindowsNames, ShareRootMapping) {
   EXPECT_EQ(MapWindowsSharePath("D:\\hosts", "\\\\srv\\KELDLNK\\D1\\FILE12"),
             "D:\\hosts\\srv\\KELDLNK\\D1\\FILE12");
-  EXPECT_EQ(MapWindowsSharePath("D:\\hosts\\", "\\\\srv\\KELDLNK\\"), "D:\\hosts\\srv\\KELDLNK\\");
+  EXPECT_EQ(MapWindowsSharePath("D:\\hosts\\", "\\\\srv\\KELDLNK\\"), "D:\\hosts\\srv\\KELDLNK");
+  EXPECT_EQ(MapWindowsSharePath("D:\\hosts", "\\\\srv\\KELDLNK\\\\D1\\FILE12"),
+            "D:\\hosts\\srv\\KELDLNK\\D1\\FILE12");
   EXPECT_EQ(MapWindowsSharePath("D:/hosts/", "\\\\srv\\CATCON\\Brimvale.Log"),
             "D:/hosts\\srv\\CATCON\\Brimvale.Log");
   EXPECT_EQ(MapWindowsSharePath("\\\\fileserver\\copies", "\\\\srv\\KELDLNK\\ttymap"),

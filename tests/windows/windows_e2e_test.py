@@ -43,9 +43,21 @@ def wine(program, args, extra_env=None, timeout=120):
                           timeout=timeout)
 
 
-def set_temp(folder):
+def registry_temp():
+    """TEMP and TMP of HKCU\\Environment as (name, type, value), to put back afterwards."""
+    saved = []
     for name in ("TEMP", "TMP"):
-        result = wine("reg", ["add", "HKCU\\Environment", "/v", name, "/d", windows_path(folder),
+        result = wine("reg", ["query", "HKCU\\Environment", "/v", name])
+        for line in result.stdout.decode(errors="replace").splitlines():
+            parts = line.split(None, 2)
+            if len(parts) == 3 and parts[0] == name:
+                saved.append((name, parts[1], parts[2].strip()))
+    return saved
+
+
+def set_temp(value, kind="REG_SZ", names=("TEMP", "TMP")):
+    for name in names:
+        result = wine("reg", ["add", "HKCU\\Environment", "/v", name, "/t", kind, "/d", value,
                               "/f"])
         assert result.returncode == 0, result.stderr
 
@@ -65,7 +77,8 @@ class WindowsEndToEnd(unittest.TestCase):
                        [windows_path(cls.shares), windows_path(cls.temp), SERVER])
         assert written.returncode == 0, written.stderr
         cls.listed = int(written.stdout.decode().strip())
-        set_temp(cls.temp)
+        cls.saved_temp = registry_temp()
+        set_temp(windows_path(cls.temp))
         # The host's shares as real UNC shares of this Wine prefix.
         cls.unc_dir = os.path.join(PREFIX, "dosdevices", "unc", SERVER)
         shutil.rmtree(cls.unc_dir, ignore_errors=True)
@@ -75,6 +88,8 @@ class WindowsEndToEnd(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        for name, kind, value in cls.saved_temp:
+            set_temp(value, kind, (name,))
         shutil.rmtree(cls.unc_dir, ignore_errors=True)
         shutil.rmtree(cls.dir, ignore_errors=True)
 
