@@ -25,15 +25,16 @@ std::string NarrowText(const std::wstring& text, bool* lossy) {
 
 int32_t Win32ErrorToNumber(unsigned long error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+      return kErrPathNotFound;
+    case ERROR_FILE_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
       return kErrFileNotFound;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
@@ -185,30 +186,19 @@ std::unique_ptr<RandomAccessFile> OpenWindowsFile(const std::string& path, OpenM
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     RaiseFileError(kErrPathFileAccess, "Open", shown);
   }
+  const bool writable = mode != OpenMode::kReadOnly;
+  // A file that grants only reading is refused in the writing modes by its attribute alone, as
+  // Windows itself does (a server, or an emulation running with more rights, may not).
+  if (writable && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    RaiseWin32(ERROR_ACCESS_DENIED, "Open", shown);
+  }
   DWORD disposition = OPEN_EXISTING;
   if (mode == OpenMode::kReadWrite) disposition = OPEN_ALWAYS;
   if (mode == OpenMode::kOutput) disposition = CREATE_ALWAYS;
-  // A read-only file is refused for writing by the attribute alone (Windows does that itself; a
-  // server or an emulation running with more rights may not).
-  const bool read_only =
-      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (read_only && mode == OpenMode::kOutput) RaiseWin32(ERROR_ACCESS_DENIED, "Open", shown);
-  HANDLE handle = read_only ? INVALID_HANDLE_VALUE
-                            : OpenHandle(wide, GENERIC_READ | GENERIC_WRITE, disposition);
-  if (read_only) ::SetLastError(ERROR_ACCESS_DENIED);
-  bool writable = true;
-  if (handle == INVALID_HANDLE_VALUE) {
-    DWORD error = ::GetLastError();
-    if (mode != OpenMode::kOutput &&
-        (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
-      handle = OpenHandle(wide, GENERIC_READ, OPEN_EXISTING);
-      writable = false;
-      if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-        error = ::GetLastError();
-      }
-    }
-    if (handle == INVALID_HANDLE_VALUE) RaiseWin32(error, "Open", shown);
-  }
+  HANDLE handle =
+      OpenHandle(wide, writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, disposition);
+  if (handle == INVALID_HANDLE_VALUE) RaiseWin32(::GetLastError(), "Open", shown);
   return std::make_unique<WindowsFile>(handle, writable, shown);
 }
 

@@ -22,8 +22,9 @@ namespace brimvale {
 std::wstring WidePath(const std::string& text);
 std::string NarrowText(const std::wstring& text, bool* lossy = nullptr);
 
-// 53 for a missing file, folder, server or share, 70 for a refused or shared-away access, 61 for a
-// full disk, 57 for a device or network failure, 75 for everything else.
+// 53 for a missing file, server or share, 76 for a missing folder on the way to a file, 70 for a
+// refused or shared-away access, 61 for a full disk, 57 for a device or network failure, 75 for
+// everything else.
 int32_t Win32ErrorToNumber(unsigned long error);
 
 // Raises the number for a Win32 error code with source and "<standard description>: <shown>".
@@ -31,9 +32,9 @@ int32_t Win32ErrorToNumber(unsigned long error);
                              const std::string& shown);
 
 // Opens a file, shared for reading and writing with other processes. kReadWrite creates it when
-// missing, kExisting requires it, kOutput empties or creates it. A file that may be read but not
-// written is opened for reading only: its reads work and its writes raise 70. Folders are refused
-// (75). Raises with source "Open".
+// missing, kExisting and kReadOnly require it, kOutput empties or creates it; kReadOnly opens for
+// reading only and its writes raise 70. A read-only file is refused in the writing modes (70);
+// folders are refused (75). Raises with source "Open".
 std::unique_ptr<RandomAccessFile> OpenWindowsFile(const std::string& path, OpenMode mode,
                                                   const std::string& shown);
 

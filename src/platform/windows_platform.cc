@@ -163,11 +163,25 @@ std::string WindowsPlatform::Environment(const std::string& name) {
   }
 }
 
+std::optional<std::string> WindowsPlatform::ReachableSharePath(const std::string& unc,
+                                                               const char* source) {
+  const auto on_system = SharePathOnSystem(unc);
+  if (!on_system) RaiseFileError(kErrFileNotFound, source, unc);
+  // Below a share root a missing share is a folder that is missing, but no share is no file: the
+  // same 53 as a share the system cannot find (76 is for a folder missing inside a share).
+  const std::string root = ShareRoot();
+  if (!root.empty()) {
+    const SharePath parsed = *ParseSharePath(unc);
+    const auto share = MapWindowsSharePath(root, "\\\\" + parsed.server + "\\" + parsed.share);
+    const auto attributes = share ? StatWindows(*share) : std::nullopt;
+    if (!attributes || !attributes->directory) RaiseFileError(kErrFileNotFound, source, unc);
+  }
+  return on_system;
+}
+
 std::unique_ptr<RandomAccessFile> WindowsPlatform::Open(const std::string& path, OpenMode mode) {
   if (!IsSharePath(path)) return OpenWindowsFile(path, mode, path);
-  const auto on_system = SharePathOnSystem(path);
-  if (!on_system) RaiseFileError(kErrFileNotFound, "Open", path);
-  return OpenWindowsFile(*on_system, mode, path);
+  return OpenWindowsFile(*ReachableSharePath(path, "Open"), mode, path);
 }
 
 std::unique_ptr<TextReader> WindowsPlatform::OpenText(const std::string& path) {
@@ -178,13 +192,9 @@ std::unique_ptr<TextReader> WindowsPlatform::OpenText(const std::string& path) {
 }
 
 void WindowsPlatform::CopyFile(const std::string& from, const std::string& to) {
-  std::optional<std::string> system_from = from;
-  std::optional<std::string> system_to = to;
-  if (IsSharePath(from)) system_from = SharePathOnSystem(from);
-  if (IsSharePath(to)) system_to = SharePathOnSystem(to);
-  if (!system_from) RaiseFileError(kErrFileNotFound, "FileCopy", from);
-  if (!system_to) RaiseFileError(kErrFileNotFound, "FileCopy", to);
-  CopyWindowsFile(*system_from, *system_to, from, to);
+  const std::string system_from = IsSharePath(from) ? *ReachableSharePath(from, "FileCopy") : from;
+  const std::string system_to = IsSharePath(to) ? *ReachableSharePath(to, "FileCopy") : to;
+  CopyWindowsFile(system_from, system_to, from, to);
 }
 
 std::optional<std::string> WindowsPlatform::VolumeName(const std::string& root) {

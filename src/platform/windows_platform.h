@@ -61,6 +61,10 @@ class WindowsPlatform : public Platform {
   std::optional<std::string> SharePathOnSystem(const std::string& unc);
 
  private:
+  // SharePathOnSystem for an open or a copy: raises 53 (with source) for a refused path, and below
+  // a share root for a share whose folder is missing.
+  std::optional<std::string> ReachableSharePath(const std::string& unc, const char* source);
+
   std::optional<std::string> root_;
   CriticalMessageHook hook_;
 };

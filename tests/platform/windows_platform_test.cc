@@ -89,14 +89,34 @@ TEST_F(WindowsPlatformTest, FilesAreSharedForReadingAndWriting) {
   EXPECT_EQ(first->Size(), 517u);
 }
 
-TEST_F(WindowsPlatformTest, ReadOnlyFilesReadButRefuseWritesAndFoldersAreRefused) {
+TEST_F(WindowsPlatformTest, ReadOnlyOpensMissingFoldersAndFolders) {
   const std::string path = Local("ro.bin");
   std::ofstream(path, std::ios::binary) << "fixed";
   ASSERT_TRUE(::SetFileAttributesW(fs::path(path).c_str(), FILE_ATTRIBUTE_READONLY));
-  auto file = platform_.Open(path, OpenMode::kExisting);
-  EXPECT_EQ(ReadAll(*file), "fixed");
-  EXPECT_EQ(Number([&] { file->WriteAt(0, "y", 1); }), 70);
   EXPECT_TRUE(platform_.Stat(path)->read_only);
+  // A file that grants only reading is refused in the writing modes, and read in the reading one.
+  for (OpenMode mode : {OpenMode::kReadWrite, OpenMode::kExisting, OpenMode::kOutput}) {
+    EXPECT_EQ(Number([&] { platform_.Open(path, mode); }), 70);
+  }
+  auto file = platform_.Open(path, OpenMode::kReadOnly);
+  EXPECT_EQ(ReadAll(*file), "fixed");
+  try {
+    file->WriteAt(0, "y", 1);
+    ADD_FAILURE() << "wrote through a reading-only open";
+  } catch (const BBError& e) {
+    EXPECT_EQ(e.number(), 70);
+    EXPECT_EQ(e.source(), "Write");
+  }
+  EXPECT_EQ(Number([&] { platform_.Open(Local("missing.bin"), OpenMode::kReadOnly); }), 53);
+
+  // A folder missing on the way is a path not found, locally and inside a share; a share that is
+  // not there is no file, as a refused path is.
+  EXPECT_EQ(Number([&] { platform_.Open(Local("nowhere\\log.txt"), OpenMode::kOutput); }), 76);
+  EXPECT_EQ(Number([&] { platform_.Open("\\\\host1\\KELDLNK\\D9\\FILE12", OpenMode::kReadWrite); }),
+            76);
+  EXPECT_EQ(Number([&] { platform_.Open("\\\\host1\\NOSHARE\\FILE12", OpenMode::kReadWrite); }),
+            53);
+  EXPECT_EQ(Number([&] { platform_.CopyFile(path, "\\\\host1\\CATCON\\Brimvale.Log"); }), 53);
 
   fs::create_directories(Local("folder"));
   EXPECT_EQ(Number([&] { platform_.Open(Local("folder"), OpenMode::kReadWrite); }), 75);
