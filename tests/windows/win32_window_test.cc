@@ -96,6 +96,7 @@ TEST_F(Win32WindowTest, StartShowsWhatTheHeadlessRunReports) {
     shown.push_back(ListLines(Control(list)));
   }
   const std::string lbl_os = Text(Control("lblOS"));
+  const std::string verdict = Text(Control("lblVerdict"));
   EXPECT_TRUE(messages_.empty()) << messages_.front();
 
   // The same host without the window.
@@ -107,6 +108,8 @@ TEST_F(Win32WindowTest, StartShowsWhatTheHeadlessRunReports) {
   EXPECT_EQ(shown[2].size(), static_cast<size_t>(demo_->listed()));
   EXPECT_EQ(label2, report.label2);
   EXPECT_EQ(lbl_os, report.lbl_os);
+  EXPECT_EQ(verdict, report.verdict);
+  EXPECT_EQ(verdict.rfind("Result: passed", 0), 0u) << verdict;
 }
 
 TEST_F(Win32WindowTest, SecondStartAppendsAndPressesDuringARunAreDropped) {
@@ -162,7 +165,8 @@ TEST_F(Win32WindowTest, ControlsCaptionsFontsColoursAndTabOrder) {
   ::GetWindowRect(Control("List4"), &list4);
   const double scale = client.right / 15300.0;
   EXPECT_NEAR(list4.right - list4.left, 10740 * scale, 2);
-  EXPECT_NEAR(list4.bottom - list4.top, 5130 * (client.bottom / 9915.0), 2);
+  // The designed 9915 twips and the status line's 360 below them.
+  EXPECT_NEAR(list4.bottom - list4.top, 5130 * (client.bottom / 10275.0), 2);
 }
 
 TEST_F(Win32WindowTest, AnErrorThatEndsARunIsShownAndTheWindowStays) {
@@ -171,6 +175,9 @@ TEST_F(Win32WindowTest, AnErrorThatEndsARunIsShownAndTheWindowStays) {
   Press("cmdStart");
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_NE(messages_[0].find("The test ended with error 91"), std::string::npos) << messages_[0];
+  EXPECT_NE(messages_[0].find("the terminal map"), std::string::npos) << "and what to change";
+  EXPECT_EQ(Text(Control("lblVerdict")).rfind("Result: the run ended with error 91", 0), 0u);
+  EXPECT_TRUE(::IsWindowEnabled(Control("cmdStart"))) << "Start again after the run";
   EXPECT_TRUE(::IsWindow(window_->handle()));
   Press("cmdExit");
   EXPECT_EQ(window_->handle(), nullptr) << "Exit unloads the window";

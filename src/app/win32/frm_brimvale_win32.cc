@@ -25,6 +25,13 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 // The regular font of buttons and lists, as the window was laid out.
 constexpr double kControlPoints = 8.25;
+// The status line with the last run's verdict, below the designed area, and its colours.
+constexpr int kVerdictId = 200;
+constexpr int32_t kVerdictTop = kClientHeightTwips;
+constexpr int32_t kVerdictHeight = 360;
+constexpr int32_t kWindowHeightTwips = kVerdictTop + kVerdictHeight;
+constexpr COLORREF kPassed = RGB(0, 100, 0);
+constexpr COLORREF kNotPassed = RGB(128, 0, 0);
 
 std::wstring Wide(std::string_view host_text) {
   const std::u16string wide = Cp1252ToUtf16(host_text);
@@ -105,6 +112,7 @@ void DropPendingInput() {
 }  // namespace
 
 int ControlId(const char* name) {
+  if (std::string_view(name) == "lblVerdict") return kVerdictId;
   for (size_t i = 0; i < kWindowControls.size(); ++i) {
     if (std::string_view(Spec(i).name) == name) return kFirstId + static_cast<int>(i);
   }
@@ -157,10 +165,13 @@ frmBrimvale::frmBrimvale() : previous_sink_(Process().sink) {
                       window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + i)),
                       instance, nullptr);
   }
+  ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 10, 10,
+                    window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kVerdictId)), instance,
+                    nullptr);
   // The button is part of the window but has no action.
   ::EnableWindow(Control("cmdPrint"), FALSE);
 
-  RECT frame{0, 0, Scale(kClientWidthTwips, dpi_), Scale(kClientHeightTwips, dpi_)};
+  RECT frame{0, 0, Scale(kClientWidthTwips, dpi_), Scale(kWindowHeightTwips, dpi_)};
   ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   MakeFonts();
   ::SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -205,7 +216,7 @@ void frmBrimvale::Layout() {
   // The table's twips spread over the client area: at the designed size that is the DPI's own
   // scale, and a resized window stretches its controls with it.
   const int width = client.right > 0 ? client.right : Scale(kClientWidthTwips, dpi_);
-  const int height = client.bottom > 0 ? client.bottom : Scale(kClientHeightTwips, dpi_);
+  const int height = client.bottom > 0 ? client.bottom : Scale(kWindowHeightTwips, dpi_);
   HDC dc = ::GetDC(window_);
   for (size_t i = 0; i < kWindowControls.size(); ++i) {
     const ControlSpec& spec = Spec(i);
@@ -215,9 +226,9 @@ void frmBrimvale::Layout() {
       font = spec.points > 9 ? label_fonts_[1] : label_fonts_[0];
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     int x = ::MulDiv(spec.left, width, kClientWidthTwips);
-    int y = ::MulDiv(spec.top, height, kClientHeightTwips);
+    int y = ::MulDiv(spec.top, height, kWindowHeightTwips);
     int w = ::MulDiv(spec.width, width, kClientWidthTwips);
-    int h = ::MulDiv(spec.height, height, kClientHeightTwips);
+    int h = ::MulDiv(spec.height, height, kWindowHeightTwips);
     if (spec.kind == ControlKind::kLabel && *spec.caption != '\0') {
       // A substitute face may run wider than the original: a heading keeps its last letters.
       const std::wstring caption = Wide(spec.caption);
@@ -229,6 +240,12 @@ void frmBrimvale::Layout() {
     }
     ::MoveWindow(control, x, y, w, h, FALSE);
   }
+  HWND verdict = ::GetDlgItem(window_, kVerdictId);
+  ::SendMessageW(verdict, WM_SETFONT, reinterpret_cast<WPARAM>(label_fonts_[1]), FALSE);
+  ::MoveWindow(verdict, ::MulDiv(360, width, kClientWidthTwips),
+               ::MulDiv(kVerdictTop, height, kWindowHeightTwips),
+               ::MulDiv(kClientWidthTwips - 720, width, kClientWidthTwips),
+               ::MulDiv(kVerdictHeight - 60, height, kWindowHeightTwips), FALSE);
   ::ReleaseDC(window_, dc);
   ::InvalidateRect(window_, nullptr, TRUE);
 }
@@ -256,7 +273,11 @@ LRESULT frmBrimvale::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wparam);
-      ::SetTextColor(dc, RGB(kLabelRed, kLabelGreen, kLabelBlue));
+      COLORREF colour = RGB(kLabelRed, kLabelGreen, kLabelBlue);
+      if (reinterpret_cast<HWND>(lparam) == ::GetDlgItem(window_, kVerdictId) && run_) {
+        colour = run_->Passed() ? kPassed : kNotPassed;
+      }
+      ::SetTextColor(dc, colour);
       ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     }
@@ -315,21 +336,29 @@ void frmBrimvale::Present(const std::string& text, const std::string& title) {
 void frmBrimvale::cmdStart_Click() {
   if (running_ || !run_) return;
   running_ = true;
-  std::optional<BBError> failure;
+  HWND start = Control("cmdStart");
+  const bool had_focus = ::GetFocus() == start;
+  ::EnableWindow(start, FALSE);
+  bool failed = false;
   HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   try {
     run_->Start();
-  } catch (const BBError& error) {
-    failure = error;
+  } catch (const BBError&) {
+    failed = true;
   }
   ::SetCursor(previous);
-  ::SetWindowTextW(Control("lblOS"), Wide(run_->lblOS()).c_str());
   DropPendingInput();
+  ::EnableWindow(start, TRUE);
+  if (had_focus) ::SetFocus(start);
   running_ = false;
-  if (failure) {
-    Present("The test ended with error " + std::to_string(failure->number()) + " (" +
-                failure->source() + "):\r\n\r\n" + failure->description(),
-            kApplicationTitle);
+  ::SetWindowTextW(Control("lblOS"), Wide(run_->lblOS()).c_str());
+  ::SetWindowTextW(::GetDlgItem(window_, kVerdictId), Wide(run_->Verdict()).c_str());
+  if (failed && run_->failure()) {
+    const RunError& failure = *run_->failure();
+    std::string text = "The test ended with error " + std::to_string(failure.number) + " (" +
+                       failure.source + "):\r\n\r\n" + failure.description;
+    if (!failure.detail.empty()) text += "\r\n\r\n" + failure.detail;
+    Present(text, kApplicationTitle);
   }
 }
 

@@ -26,8 +26,8 @@ class RunSequence;
 
 namespace win32 {
 
-// The control identifier of a control of kWindowControls (its tab position + 100); 0 for an
-// unknown name.
+// The control identifier of a control of kWindowControls (its tab position + 100), or of the
+// status line "lblVerdict" below them, which shows the last run's verdict; 0 for an unknown name.
 int ControlId(const char* name);
 
 class frmBrimvale {
@@ -64,8 +64,10 @@ class frmBrimvale {
   void MakeFonts();
   void FreeFonts();
 
-  // Runs one Start: synchronous, with a wait cursor; each appended line is painted at once. Start
-  // presses and keys that arrive meanwhile are dropped. An error that ends the run is shown.
+  // Runs one Start: synchronous, with a wait cursor and Start disabled; each appended line is
+  // painted at once. Clicks and keys that arrive meanwhile are dropped (a close waits for the end
+  // of the run). Then the verdict goes to the status line, and an error that ended the run is shown
+  // with what to change.
   void cmdStart_Click();
   void ShowLine(ListId list, const std::string& line);
   void Present(const std::string& text, const std::string& title);
