@@ -6,6 +6,7 @@
 #undef CopyFile  // the Platform member, not the Win32 macro
 
 #include <algorithm>
+#include <cwctype>
 #include <limits>
 
 #include "codec/cp1252.h"
@@ -252,6 +253,52 @@ void CopyWindowsFile(const std::string& from, const std::string& to, const std::
   if (!::CopyFileW(wide_from.c_str(), WidePath(to).c_str(), FALSE)) {
     RaiseWin32(::GetLastError(), "FileCopy", shown_to);
   }
+}
+
+namespace {
+
+// Where a path really leads, links and junctions followed, in one spelling for comparisons.
+std::optional<std::wstring> FinalPath(const std::wstring& path) {
+  UniqueHandle handle(::CreateFileW(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) return std::nullopt;
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(),
+                                             static_cast<DWORD>(final_path.size()), 0);
+  if (length >= final_path.size()) {
+    final_path.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(),
+                                         static_cast<DWORD>(final_path.size()), 0);
+  }
+  if (length == 0 || length >= final_path.size()) return std::nullopt;
+  final_path.resize(length);
+  for (wchar_t& c : final_path) c = static_cast<wchar_t>(::towlower(c));
+  while (!final_path.empty() && final_path.back() == L'\\') final_path.pop_back();
+  return final_path;
+}
+
+}  // namespace
+
+bool LeadsInside(const std::string& path, const std::string& folder) {
+  const std::optional<std::wstring> inside = FinalPath(WidePath(folder));
+  if (!inside) return false;
+  const std::wstring wide = Trimmed(WidePath(path));
+  std::optional<std::wstring> target;
+  if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    target = FinalPath(wide);  // nothing for a link that leads nowhere
+  } else {
+    const size_t separator = wide.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return false;
+    target = FinalPath(wide.substr(0, separator));
+    if (target) {
+      std::wstring name = wide.substr(separator + 1);
+      for (wchar_t& c : name) c = static_cast<wchar_t>(::towlower(c));
+      *target += L"\\" + name;
+    }
+  }
+  if (!target) return false;
+  return *target == *inside || target->rfind(*inside + L"\\", 0) == 0;
 }
 
 std::optional<std::string> WindowsVolumeName(const std::string& root) {

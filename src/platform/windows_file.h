@@ -53,6 +53,12 @@ std::vector<std::string> ListWindows(const std::string& path);
 void CopyWindowsFile(const std::string& from, const std::string& to, const std::string& shown_from,
                      const std::string& shown_to);
 
+// Whether path, with every link and junction on the way followed, leads to folder or below it
+// (folder may itself be reached through a link). A path that does not exist yet is judged by its
+// folder; a link that leads nowhere (a create would follow it), and a path or folder that cannot
+// be resolved, lead nowhere inside.
+bool LeadsInside(const std::string& path, const std::string& folder);
+
 // The volume name of a share root "\\server\share\" or a drive root: GetVolumeInformationW, and
 // where that refuses the root, the same query through a handle to the root. Nothing when neither
 // answers.

@@ -49,7 +49,15 @@ std::string WindowsPlatform::ShareRoot() {
 std::optional<std::string> WindowsPlatform::SharePathOnSystem(const std::string& unc) {
   const std::string root = ShareRoot();
   if (root.empty()) return CheckedWindowsSharePath(unc);
-  return MapWindowsSharePath(root, unc);
+  const std::optional<std::string> mapped = MapWindowsSharePath(root, unc);
+  if (!mapped) return std::nullopt;
+  // Links and junctions inside a share may not lead out of it: one pointing at another share or
+  // at the rest of this computer would hand its files to the program. (The share's own folder may
+  // be a link: that is where the share is kept.)
+  const SharePath parsed = *ParseSharePath(unc);
+  const auto share = MapWindowsSharePath(root, "\\\\" + parsed.server + "\\" + parsed.share);
+  if (!share || !LeadsInside(*mapped, *share)) return std::nullopt;
+  return mapped;
 }
 
 std::string WindowsPlatform::TempPath() {
@@ -163,25 +171,27 @@ std::string WindowsPlatform::Environment(const std::string& name) {
   }
 }
 
-std::optional<std::string> WindowsPlatform::ReachableSharePath(const std::string& unc,
-                                                               const char* source) {
-  const auto on_system = SharePathOnSystem(unc);
-  if (!on_system) RaiseFileError(kErrFileNotFound, source, unc);
-  // Below a share root a missing share is a folder that is missing, but no share is no file: the
-  // same 53 as a share the system cannot find (76 is for a folder missing inside a share).
+std::string WindowsPlatform::ReachableSharePath(const std::string& unc, const char* source) {
+  if (auto on_system = SharePathOnSystem(unc)) return *on_system;
+  // Below a share root, a folder missing on the way inside a share that is there is a path not
+  // found, as on Linux; anything else refused is no file.
   const std::string root = ShareRoot();
-  if (!root.empty()) {
-    const SharePath parsed = *ParseSharePath(unc);
-    const auto share = MapWindowsSharePath(root, "\\\\" + parsed.server + "\\" + parsed.share);
-    const auto attributes = share ? StatWindows(*share) : std::nullopt;
-    if (!attributes || !attributes->directory) RaiseFileError(kErrFileNotFound, source, unc);
+  const auto parsed = ParseSharePath(unc);
+  if (!root.empty() && parsed) {
+    const auto mapped = MapWindowsSharePath(root, unc);
+    const auto share = MapWindowsSharePath(root, "\\\\" + parsed->server + "\\" + parsed->share);
+    const auto share_folder = share ? StatWindows(*share) : std::nullopt;
+    if (mapped && share_folder && share_folder->directory && *mapped != *share) {
+      const auto folder = StatWindows(mapped->substr(0, mapped->find_last_of('\\')));
+      if (!folder || !folder->directory) RaiseFileError(kErrPathNotFound, source, unc);
+    }
   }
-  return on_system;
+  RaiseFileError(kErrFileNotFound, source, unc);
 }
 
 std::unique_ptr<RandomAccessFile> WindowsPlatform::Open(const std::string& path, OpenMode mode) {
   if (!IsSharePath(path)) return OpenWindowsFile(path, mode, path);
-  return OpenWindowsFile(*ReachableSharePath(path, "Open"), mode, path);
+  return OpenWindowsFile(ReachableSharePath(path, "Open"), mode, path);
 }
 
 std::unique_ptr<TextReader> WindowsPlatform::OpenText(const std::string& path) {
@@ -192,8 +202,8 @@ std::unique_ptr<TextReader> WindowsPlatform::OpenText(const std::string& path) {
 }
 
 void WindowsPlatform::CopyFile(const std::string& from, const std::string& to) {
-  const std::string system_from = IsSharePath(from) ? *ReachableSharePath(from, "FileCopy") : from;
-  const std::string system_to = IsSharePath(to) ? *ReachableSharePath(to, "FileCopy") : to;
+  const std::string system_from = IsSharePath(from) ? ReachableSharePath(from, "FileCopy") : from;
+  const std::string system_to = IsSharePath(to) ? ReachableSharePath(to, "FileCopy") : to;
   CopyWindowsFile(system_from, system_to, from, to);
 }
 

@@ -57,13 +57,16 @@ class WindowsPlatform : public Platform {
   void CriticalMessage(const std::string& text, const std::string& title) override;
 
   // The Windows path a share path is used as: unchanged, or below the share root; nothing when
-  // the path is refused.
+  // the path is refused, and below a share root when links or junctions lead it out of its share's
+  // folder (root\server\share, which may itself be a link), or it is a link that leads nowhere.
+  // Checked at each call, so a host that swaps a folder for a link between this check and the
+  // open is not covered.
   std::optional<std::string> SharePathOnSystem(const std::string& unc);
 
  private:
-  // SharePathOnSystem for an open or a copy: raises 53 (with source) for a refused path, and below
-  // a share root for a share whose folder is missing.
-  std::optional<std::string> ReachableSharePath(const std::string& unc, const char* source);
+  // SharePathOnSystem for an open or a copy; raises (with source) for a refused path: 76 below a
+  // share root for a folder missing inside a share that is there, else 53.
+  std::string ReachableSharePath(const std::string& unc, const char* source);
 
   std::optional<std::string> root_;
   CriticalMessageHook hook_;

@@ -163,6 +163,32 @@ class WindowsEndToEnd(unittest.TestCase):
             self.assertEqual(wine(exe("brimvale.exe"), args).returncode, 64, args)
         self.assertEqual(wine(exe("brimvale.exe"), ["--help"]).returncode, 0)
 
+    def test_links_below_a_share_root_do_not_lead_out_of_their_share(self):
+        real = os.path.join(self.shares, SERVER, "KELDLNK")
+        # A share whose files are links into another share: followed out of the share, refused.
+        planted = os.path.join(self.dir, "planted", SERVER, "KELDLNK")
+        os.makedirs(planted)
+        for name in os.listdir(real):
+            os.symlink(os.path.join(real, name), os.path.join(planted, name))
+        code, report, _ = self.run_json(["--share-root", windows_path(os.path.join(self.dir,
+                                                                                   "planted"))])
+        self.assertEqual(code, 2)
+        self.assertEqual(report["List1"][-1], "    ttymap not found")
+
+        # The share's own folder may be a link (where the share is kept), and a link inside a
+        # share that stays inside is the host's own business.
+        kept = os.path.join(self.dir, "kept")
+        os.makedirs(os.path.join(kept, SERVER))
+        copy = os.path.join(self.dir, "keldlnk-copy")
+        shutil.copytree(real, copy)
+        os.rename(os.path.join(copy, "D1"), os.path.join(copy, "D1REAL"))
+        os.symlink("D1REAL", os.path.join(copy, "D1"))
+        os.symlink(copy, os.path.join(kept, SERVER, "KELDLNK"))
+        os.symlink(os.path.join(self.shares, SERVER, "CATCON"), os.path.join(kept, SERVER, "CATCON"))
+        code, report, result = self.run_json(["--share-root", windows_path(kept)])
+        self.assertEqual(code, 0, result.stderr.decode())
+        self.assertEqual(len(report["List3"]), self.listed)
+
     def test_bbtool_reads_the_same_host(self):
         root = ["--share-root", windows_path(self.shares)]
         result = wine(exe("bbtool.exe"), ["lines", "--json"] + root)
@@ -176,5 +202,5 @@ class WindowsEndToEnd(unittest.TestCase):
 
 if __name__ == "__main__":
     BIN = sys.argv.pop(1)
-    PREFIX = sys.argv.pop(1)
+    PREFIX = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
