@@ -165,7 +165,7 @@ TEST_F(HostileHostTest, LinksAndDirectoryEntriesCannotLeadOutOfTheShares) {
 
 TEST_F(HostileHostTest, LinksPlantedInTheSharesAreNotFollowedOut) {
 #ifdef _WIN32
-  GTEST_SKIP() << "no links can be made from this runtime; tests/windows/windows_e2e_test.py plants them";
+  GTEST_SKIP() << "this runtime makes no links; the Windows end-to-end test plants them";
 #endif
   WriteIni("host1", "D1");
   host().WriteTtymap({"PC01 12,4"});
@@ -194,7 +194,7 @@ TEST_F(HostileHostTest, LinksPlantedInTheSharesAreNotFollowedOut) {
 
 TEST_F(HostileHostTest, LinksInsideAShareStillWork) {
 #ifdef _WIN32
-  GTEST_SKIP() << "no links can be made from this runtime; tests/windows/windows_e2e_test.py plants them";
+  GTEST_SKIP() << "this runtime makes no links; the Windows end-to-end test plants them";
 #endif
   // A link that stays inside its share is the host's own business.
   WriteHost({{1, 12, "A", "ACME TOOLS"}});
