@@ -295,6 +295,7 @@ void LineTestMemory(int32_t small, int32_t large) {
 template <bool kChecked>
 int64_t LeafWalkBound(int fd, const std::vector<int32_t>& leaves, int32_t slot_size) {
   using namespace keyed;
+  using namespace host_format;
   std::string buff(kCursorLength, '\0');
   Put2(buff.data() + kSlotSizePos - 1, slot_size);
   Put1(buff.data() + kCursorDepthPos - 1, 1);

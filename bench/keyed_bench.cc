@@ -18,7 +18,7 @@
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
 #include "keyed/key_search.h"
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 #include "logical/c_logical_file.h"
 #include "physical/c_open_files.h"
 #include "physical/global_connectivity.h"
@@ -90,11 +90,11 @@ void BM_KNextInLeaf(benchmark::State& state) {
   int32_t rec = 0;
   bool orb = true;
   KFind(host.index(), buff, key, rec, orb);
-  const int32_t count = keyed::Get2(buff.data() + keyed::kCursorBlockPos - 1);
+  const int32_t count = host_format::Get2(buff.data() + host_format::kCursorBlockPos - 1);
   int32_t slot = 1;
   for (auto _ : state) {
     if (++slot == count) {
-      keyed::Put1(buff.data() + keyed::kCursorSlotPos - 1, 1);
+      host_format::Put1(buff.data() + host_format::kCursorSlotPos - 1, 1);
       slot = 1;
     }
     KNext(host.index(), buff, key, rec, orb);

@@ -12,6 +12,7 @@
 #include "codec/date_time.h"
 #include "codec/dates.h"
 #include "codec/field_codec.h"
+#include "codec/host_formats.h"
 #include "codec/text_helpers.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
@@ -26,6 +27,7 @@ namespace brimvale {
 namespace {
 
 namespace hb = hostbuilder;
+namespace hf = host_format;
 
 // LINEL and ELINEL split the 222-byte LINE record; each carries 128 bytes.
 constexpr int32_t kLineRecordLength = 128;
@@ -226,13 +228,13 @@ int BuildDemoShares(const std::filesystem::path& share_root, const std::string& 
     data.PutRecord("ELINEL", r, record.substr(kLineRecordLength));
   }
   for (const char* name : {"LINEL", "ELINEL"}) {
-    std::string header(16, '\0');
-    Pack("J", header, -2, 1);
-    Pack("L", header, free_head, 3);
-    Pack("L", header, highest_used, 7);
-    Pack("L", header, active, 11);
+    std::string header(hf::kDirectHeaderSize, '\0');
+    Pack("J", header, hf::kNewDirectMarker, hf::kDirectMarkerPos);
+    Pack("L", header, free_head, hf::kFreeHeadPos);
+    Pack("L", header, highest_used, hf::kHighUsedPos);
+    Pack("L", header, active, hf::kActiveCountPos);
     const int32_t block = std::string_view(name) == "LINEL" ? kLinelBlock : kElinelBlock;
-    data.Place(static_cast<uint64_t>(block) * 512, header);
+    data.Place(static_cast<uint64_t>(block) * hf::kBlockSize, header);
   }
 
   std::sort(comodi.begin(), comodi.end(),

@@ -4,13 +4,13 @@
 #include <set>
 #include <stdexcept>
 
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 
 namespace brimvale::hostbuilder {
 
 namespace {
 
-using namespace brimvale::keyed;
+using namespace brimvale::host_format;
 
 [[noreturn]] void Invalid(const std::string& what) {
   throw std::invalid_argument("direct file builder: " + what);

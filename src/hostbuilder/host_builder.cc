@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "codec/host_formats.h"
 #include "platform/share_path.h"
 
 namespace brimvale::hostbuilder {
@@ -28,17 +29,28 @@ std::string BigEndian(int64_t value, size_t width) {
 }
 
 std::string LinksRecord(std::string_view link_file, std::string_view resolution_file) {
-  return " " + Fixed(link_file, 79) + " " + Fixed(resolution_file, 79);
+  using namespace host_format;
+  std::string record(kLinksRecordLength, ' ');
+  record.replace(kLinkFilePos - 1, kLinksFieldWidth, Fixed(link_file, kLinksFieldWidth));
+  record.replace(kResolutionFilePos - 1, kLinksFieldWidth,
+                 Fixed(resolution_file, kLinksFieldWidth));
+  return record;
 }
 
 std::string DirectoryEntry(const LogicalFileSpec& spec) {
-  std::string entry = Fixed(spec.name, 10, '\0');
-  if (spec.flags != 0) entry.replace(6, 2, BigEndian(spec.flags, 2));
-  entry += BigEndian(spec.position, 3);
-  entry += BigEndian(spec.record_length, 2);
-  entry += spec.type;
-  entry += BigEndian(spec.last_record, 4);
-  entry += std::string(12, '\0');
+  using namespace host_format;
+  std::string entry(kEntryLength, '\0');
+  entry.replace(kEntryNamePos - 1, kEntryNameWidth, Fixed(spec.name, kEntryNameWidth, '\0'));
+  if (spec.flags != 0) {
+    entry.replace(kEntryFlagsPos - 1, kEntryFlagsWidth, BigEndian(spec.flags, kEntryFlagsWidth));
+  }
+  entry.replace(kEntryPositionPos - 1, kEntryPositionWidth,
+                BigEndian(spec.position, kEntryPositionWidth));
+  entry.replace(kEntryRecordLengthPos - 1, kEntryRecordLengthWidth,
+                BigEndian(spec.record_length, kEntryRecordLengthWidth));
+  entry[kEntryTypePos - 1] = spec.type;
+  entry.replace(kEntryLastRecordPos - 1, kEntryLastRecordWidth,
+                BigEndian(spec.last_record, kEntryLastRecordWidth));
   return entry;
 }
 
@@ -91,7 +103,7 @@ DataFileBuilder& DataFileBuilder::PutRecord(const std::string& logical, int32_t 
                                             const std::string& bytes) {
   const LogicalFileSpec& spec = Spec(logical);
   uint64_t offset = static_cast<uint64_t>(record) * static_cast<uint64_t>(spec.record_length) +
-                    static_cast<uint64_t>(spec.position) * 512u;
+                    static_cast<uint64_t>(spec.position) * host_format::kBlockSize;
   return Place(offset, bytes);
 }
 

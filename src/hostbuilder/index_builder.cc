@@ -5,13 +5,13 @@
 #include <functional>
 #include <stdexcept>
 
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 
 namespace brimvale::hostbuilder {
 
 namespace {
 
-using namespace brimvale::keyed;
+using namespace brimvale::host_format;
 
 struct Slot {
   std::string key;

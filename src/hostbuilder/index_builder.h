@@ -1,7 +1,7 @@
 #ifndef BRIMVALE_HOSTBUILDER_INDEX_BUILDER_H_
 #define BRIMVALE_HOSTBUILDER_INDEX_BUILDER_H_
 
-// Bulk-builds index files as the host maintains them (layout in keyed/layout.h): a header block
+// Bulk-builds index files as the host maintains them (layout in codec/host_formats.h): a header block
 // and a tree of 512-byte key blocks over sorted (key, record) pairs, with a chosen number of slots
 // per block so that tests can force any depth. Leaves are chained left to right; the rightmost
 // block of every level ends with the sentinel; an interior slot holds its child's last key.
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/host_formats.h"
 #include "hostbuilder/host_builder.h"
 
 namespace brimvale::hostbuilder {
@@ -42,7 +43,7 @@ struct IndexImage {
   std::vector<std::vector<int32_t>> levels;
 
   // Offset of block n inside bytes.
-  size_t BlockOffset(int32_t block) const { return static_cast<size_t>(block) * 512u; }
+  size_t BlockOffset(int32_t block) const { return static_cast<size_t>(block) * host_format::kBlockSize; }
 };
 
 // Builds the index. entries must be sorted by key (unsigned bytes); equal keys need

@@ -6,7 +6,7 @@
 
 #include "env/process_state.h"
 #include "keyed/index_corruption.h"
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 #include "keyed/logical_file_argument.h"
 #include "physical/global_connectivity.h"
 #include "platform/error.h"
@@ -16,6 +16,7 @@ namespace brimvale {
 namespace {
 
 using namespace keyed;
+using namespace host_format;
 
 char* CursorBlock(char* buff) { return buff + kCursorBlockPos - 1; }
 char* CursorPath(char* buff, int32_t level) { return buff + CursorPathPos(level) - 1; }

@@ -1,7 +1,7 @@
 #ifndef BRIMVALE_KEYED_KEY_SEARCH_H_
 #define BRIMVALE_KEYED_KEY_SEARCH_H_
 
-// Key search over an index file (layout, cursor buffer and invariants in keyed/layout.h). The
+// Key search over an index file (layout, cursor buffer and invariants in codec/host_formats.h). The
 // engine only reads index files and keeps no state: a position lives in the caller's cursor
 // buffer Buff (544 bytes), which KFind and KLast initialise and KNext and KPrev continue from.
 // Keys compare byte by byte as unsigned values; a shorter key sorts first when all compared bytes
@@ -25,7 +25,7 @@
 #include <memory>
 #include <string>
 
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 #include "logical/c_logical_file.h"
 
 namespace brimvale {
@@ -93,6 +93,7 @@ inline void CopyKey(char* dest, const char* src, size_t n) {
 inline void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff,
                   std::string& Key, int32_t& Rec, bool& Orb) {
   using namespace keyed;
+  using namespace host_format;
   // A step inside the leaf, after the checks the full path makes on the cursor: the slot size,
   // depth, slot and slot count read from Buff must name a slot before the last of the block.
   // Anything else (a Key of another length too) takes the full path, so that no value of this

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "codec/field_codec.h"
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 #include "keyed/locks.h"
 #include "keyed/logical_file_argument.h"
 #include "physical/global_connectivity.h"
@@ -13,7 +13,7 @@ namespace brimvale {
 
 namespace {
 
-using namespace keyed;
+using namespace host_format;
 
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseIllegalRecord(const cLogicalFile& file,
                                                                int32_t record_number,

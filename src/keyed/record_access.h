@@ -1,7 +1,7 @@
 #ifndef BRIMVALE_KEYED_RECORD_ACCESS_H_
 #define BRIMVALE_KEYED_RECORD_ACCESS_H_
 
-// Record-level operations on an open logical file (layout in keyed/layout.h). Every operation
+// Record-level operations on an open logical file (layout in codec/host_formats.h). Every operation
 // hands Orb to the physical reads and writes, which clear it; it never changes a result.
 //
 // Common failures: nullptr for LogicalFile raises -10 "LogicalFile parameter is undefined"

@@ -6,7 +6,7 @@
 #include "codec/dates.h"
 #include "codec/field_codec.h"
 #include "codec/text_helpers.h"
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 #include "lines/line_data_layer.h"
 #include "platform/error.h"
 
@@ -200,7 +200,7 @@ Variant::List ComodityList(std::string_view flag, int32_t Line, const std::strin
     // A damaged index whose leaf chain circles among equal keys would be walked for ever: no
     // index holds more keys than its blocks have slots.
     const int64_t most_keys =
-        (int64_t{comodi.Resolve()->LastRecord} + 1) * keyed::SlotsThatFit(keyed::kMinSlotSize);
+        (int64_t{comodi.Resolve()->LastRecord} + 1) * host_format::SlotsThatFit(host_format::kMinSlotSize);
     int64_t steps = 0;
     std::string previous_buff;
     std::string previous_key;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/host_formats.h"
 #include "codec/text_helpers.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
@@ -11,16 +12,12 @@ namespace brimvale {
 
 namespace {
 
-constexpr size_t kLinksRecordLength = 160;
-// 1-based field positions inside a links record; each field is 79 bytes.
-constexpr size_t kLinkFileStart = 2;
-constexpr size_t kResolutionFileStart = 82;
-constexpr size_t kFieldWidth = 79;
+using namespace host_format;
 
 // The part of a field that lies inside the record, trimmed; absent parts are simply missing.
 std::string CutField(std::string_view record, size_t start) {
   if (record.size() < start) return std::string();
-  return Trun(record.substr(start - 1, kFieldWidth), 1);
+  return Trun(record.substr(start - 1, kLinksFieldWidth), 1);
 }
 
 }  // namespace
@@ -56,9 +53,9 @@ std::shared_ptr<cLinks> cLinks::Load() {
   for (size_t start = 0; start < buffer.size(); start += kLinksRecordLength) {
     std::string_view record =
         std::string_view(buffer).substr(start, std::min(kLinksRecordLength, buffer.size() - start));
-    std::string link_file = CutField(record, kLinkFileStart);
+    std::string link_file = CutField(record, kLinkFilePos);
     if (link_file.empty()) continue;
-    std::string resolution_file = CutField(record, kResolutionFileStart);
+    std::string resolution_file = CutField(record, kResolutionFilePos);
     // A name already present keeps its first link; the record is still listed.
     try {
       links->Add(link_file, resolution_file, link_file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/field_codec.h"
+#include "codec/host_formats.h"
 #include "codec/text_helpers.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
@@ -15,15 +16,8 @@ namespace brimvale {
 
 namespace {
 
-// A directory file is a plain sequence of 32-byte entries:
-//   1-10  logical name (trimmed of trailing NUL, tab, LF, CR, blank before comparing)
-//   7-8   "C" Flags (inside the name field, read both ways)
-//   11-13 "D" Position: first 512-byte block in the data file
-//   14-15 "C" RecordLength
-//   16    FileType character
-//   17-20 "L" LastRecord
-//   21-32 not interpreted
-constexpr size_t kEntryLength = 32;
+using namespace host_format;
+
 // 64 kB: one read over a network for any directory file of up to 2,048 entries.
 constexpr size_t kEntriesPerRead = 2048;
 
@@ -70,13 +64,13 @@ std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
               chunk.begin() + static_cast<std::ptrdiff_t>(whole), '\0');
     for (size_t at = 0; at < whole; at += kEntryLength) {
       std::string_view entry(chunk.data() + at, kEntryLength);
-      if (Trun(entry.substr(0, 10), 1) != name) continue;
+      if (Trun(entry.substr(kEntryNamePos - 1, kEntryNameWidth), 1) != name) continue;
       auto found = std::make_shared<cLogicalFile>();
-      found->FileType = std::string(1, entry[15]);
-      found->Flags = Unpack("C", entry, 7);
-      found->LastRecord = Unpack("L", entry, 17);
-      found->Position = Unpack("D", entry, 11);
-      found->RecordLength = Unpack("C", entry, 14);
+      found->FileType = std::string(1, entry[kEntryTypePos - 1]);
+      found->Flags = Unpack("C", entry, kEntryFlagsPos);
+      found->LastRecord = Unpack("L", entry, kEntryLastRecordPos);
+      found->Position = Unpack("D", entry, kEntryPositionPos);
+      found->RecordLength = Unpack("C", entry, kEntryRecordLengthPos);
       return found;
     }
     if (got < want) return nullptr;

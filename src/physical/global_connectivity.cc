@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/host_formats.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
 #include "physical/c_open_files.h"
@@ -12,7 +13,6 @@ namespace brimvale {
 
 namespace {
 
-constexpr int32_t kBlockSize = 512;
 constexpr int32_t kErrBadFileNumber = 52;
 
 // The file behind a descriptor. A descriptor keeps the serial of the open it came from, so one
@@ -57,7 +57,7 @@ int32_t BlockOffset(int32_t BlockNumber) {
   // A negative block lies before the file; as a write position it would mean "the stored
   // position" and land on some other block.
   if (BlockNumber < 0) RaiseStandard(kErrBadRecordNumber);
-  return CheckedMul32(BlockNumber, kBlockSize);
+  return CheckedMul32(BlockNumber, host_format::kBlockSize);
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ void RefuseWriteWhenReadOnly(const std::string& name, const char* source) {
 
 std::string iBlockReadFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BlockNumber,
                            bool& Orb) {
-  return iReadFile(OpenFile, kBlockSize, BlockOffset(BlockNumber), Orb);
+  return iReadFile(OpenFile, host_format::kBlockSize, BlockOffset(BlockNumber), Orb);
 }
 
 void iBlockWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BlockNumber,

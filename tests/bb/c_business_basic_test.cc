@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/host_formats.h"
 #include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "hostbuilder/index_builder.h"
@@ -202,7 +203,7 @@ TEST_F(FacadeTest, KeyMembersUpdateTheCallersVariables) {
   std::string key;
   int32_t rec = 99;
   bb_->KFind("COMODI", buff, key, rec);
-  EXPECT_EQ(buff.size(), 544u);
+  EXPECT_EQ(buff.size(), static_cast<size_t>(host_format::kCursorLength));
   EXPECT_EQ(rec, -1);
   EXPECT_EQ(key, hb::BigEndian(10, 4));
   bb_->KNext("COMODI", buff, key, rec);

@@ -8,7 +8,7 @@
 
 #include "keyed/index_corruption.h"
 #include "keyed/key_search.h"
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 #include "keyed_fixture.h"
 
 namespace brimvale::testing {
@@ -17,8 +17,8 @@ namespace {
 using hostbuilder::IndexEntry;
 using hostbuilder::IndexImage;
 using hostbuilder::IndexOptions;
-using keyed::Put2;
-using keyed::Put4;
+using host_format::Put2;
+using host_format::Put4;
 
 constexpr int32_t kPosition = 2;
 
@@ -41,7 +41,7 @@ char* Block(IndexImage& image, int32_t n) { return image.bytes.data() + image.Bl
 int32_t Leaf(const IndexImage& image, size_t i) { return image.leaves.at(i); }
 // Slot k's pointer inside block n.
 char* Pointer(IndexImage& image, int32_t n, int32_t k) {
-  return Block(image, n) + keyed::SlotPointerOffset(image.slot_size, k);
+  return Block(image, n) + host_format::SlotPointerOffset(image.slot_size, k);
 }
 
 void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
@@ -154,14 +154,14 @@ const Damage kDamages[] = {
      Op::kCount, "KCount"},
     {"ChildPointerNegative",
      [](IndexImage& i) {
-       int32_t count = keyed::Get2(Block(i, i.root));
+       int32_t count = host_format::Get2(Block(i, i.root));
        Put4(Pointer(i, i.root, count), -7);
        return i.root;
      },
      Op::kLast, "KLast"},
     {"ChildPointerAboveTheFileInKLast",
      [](IndexImage& i) {
-       int32_t count = keyed::Get2(Block(i, i.root));
+       int32_t count = host_format::Get2(Block(i, i.root));
        Put4(Pointer(i, i.root, count), i.blocks + 1);
        return i.root;
      },
@@ -198,8 +198,8 @@ const Damage kDamages[] = {
      Op::kCount, "KCount"},
     {"InteriorKeysAllBelowTheKey",
      [](IndexImage& i) {
-       int32_t count = keyed::Get2(Block(i, i.root));
-       std::memcpy(Block(i, i.root) + keyed::SlotKeyOffset(i.slot_size, count), "k000", 4);
+       int32_t count = host_format::Get2(Block(i, i.root));
+       std::memcpy(Block(i, i.root) + host_format::SlotKeyOffset(i.slot_size, count), "k000", 4);
        return i.root;
      },
      Op::kFindLast, "KFind"},
@@ -208,7 +208,7 @@ const Damage kDamages[] = {
        // The second leaf's slot in its parent carries another key: KPrev from that leaf's first
        // slot finds no slot for it, not even on a path rebuilt from the root.
        int32_t parent = i.levels[i.levels.size() - 2][0];
-       std::memcpy(Block(i, parent) + keyed::SlotKeyOffset(i.slot_size, 2), "k006", 4);
+       std::memcpy(Block(i, parent) + host_format::SlotKeyOffset(i.slot_size, 2), "k006", 4);
        return parent;
      },
      Op::kWalkBack, "KPrev"},
@@ -293,18 +293,18 @@ TEST_F(KeyedTest, KPrevFailingAfterAPathRebuildLeavesBuffUntouched) {
   int32_t rec = 0;
   bool orb = true;
   KFind(index, buff, key, rec, orb);
-  while (keyed::Get2(buff.data() + keyed::CursorPathPos(3) - 1) != leaf) {
+  while (host_format::Get2(buff.data() + host_format::CursorPathPos(3) - 1) != leaf) {
     KNext(index, buff, key, rec, orb);
     ASSERT_NE(rec, 0);
   }
-  ASSERT_EQ(keyed::Get2(buff.data() + keyed::CursorPathPos(2) - 1), first_parent);
+  ASSERT_EQ(host_format::Get2(buff.data() + host_format::CursorPathPos(2) - 1), first_parent);
   ASSERT_NE(first_parent, second_parent);
 
   // The first parent's last slot now names the first leaf, which does not chain to this one.
   std::string pointer(4, '\0');
   Put4(pointer.data(), image.leaves[0]);
   Patch(index, (kPosition + first_parent) * 512 +
-                   keyed::SlotPointerOffset(image.slot_size, options.interior_fill),
+                   host_format::SlotPointerOffset(image.slot_size, options.interior_fill),
         pointer);
   const std::string before = buff;
   const std::string key_before = key;

@@ -361,18 +361,18 @@ TEST_F(EmptyIndexTest, BlockNumbersBeyond65535WithinLastRecord) {
     return image.bytes.data() + image.BlockOffset(block);
   };
   for (int32_t interior : image.levels[0]) {
-    for (int32_t k = 1; k <= keyed::Get2(block_bytes(interior)); ++k) {
-      char* pointer = block_bytes(interior) + keyed::SlotPointerOffset(image.slot_size, k);
-      keyed::Put4(pointer, target(keyed::Get4(pointer)));
+    for (int32_t k = 1; k <= host_format::Get2(block_bytes(interior)); ++k) {
+      char* pointer = block_bytes(interior) + host_format::SlotPointerOffset(image.slot_size, k);
+      host_format::Put4(pointer, target(host_format::Get4(pointer)));
     }
   }
   for (int32_t interior : image.levels[1]) {
-    for (int32_t k = 1; k <= keyed::Get2(block_bytes(interior)); ++k) {
-      char* pointer = block_bytes(interior) + keyed::SlotPointerOffset(image.slot_size, k);
-      keyed::Put4(pointer, target(keyed::Get4(pointer)));
+    for (int32_t k = 1; k <= host_format::Get2(block_bytes(interior)); ++k) {
+      char* pointer = block_bytes(interior) + host_format::SlotPointerOffset(image.slot_size, k);
+      host_format::Put4(pointer, target(host_format::Get4(pointer)));
     }
   }
-  keyed::Put2(image.bytes.data() + keyed::kRootBlockPos - 1, 65535);
+  host_format::Put2(image.bytes.data() + host_format::kRootBlockPos - 1, 65535);
   constexpr int32_t kPosition = 1;
   hostbuilder::PlaceIndex(Data(), "IDX", kPosition, image);
   auto index = Open("IDX");

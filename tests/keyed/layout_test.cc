@@ -1,4 +1,4 @@
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-namespace brimvale::keyed {
+namespace brimvale::host_format {
 namespace {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
@@ -32,4 +32,4 @@ TEST(KeyOrder, AgreesWithUnsignedByteOrderForEveryLength) {
 }
 
 }  // namespace
-}  // namespace brimvale::keyed
+}  // namespace brimvale::host_format

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "codec/host_formats.h"
 #include "keyed/key_search.h"
 #include "keyed/locks.h"
 #include "keyed_fixture.h"
@@ -36,7 +37,7 @@ TEST_F(RecordAccessTest, ReadsAndWritesRecordsAtTheirOffsets) {
 
   LwriteFile(file, 2, std::string(100, 'Z'), orb);
   std::string bytes = DataBytes();
-  EXPECT_EQ(bytes.substr(1536, 100), std::string(100, 'a'));  // record 0 at 3 * 512
+  EXPECT_EQ(bytes.substr(3 * host_format::kBlockSize, 100), std::string(100, 'a'));
   EXPECT_EQ(bytes.substr(1636, 100), std::string(100, 'b'));  // record 1 at 1636
   EXPECT_EQ(bytes.substr(1736, 100), std::string(100, 'Z'));
   EXPECT_EQ(bytes.substr(1836, 100), std::string(100, 'd'));

@@ -10,7 +10,7 @@
 #include "env/c_system.h"
 #include "env/process_state.h"
 #include "keyed/index_corruption.h"
-#include "keyed/layout.h"
+#include "codec/host_formats.h"
 #include "lines/cls_lines.h"
 #include "lines/line_properties.h"
 #include "logical/c_links.h"
@@ -79,7 +79,7 @@ std::shared_ptr<cLogicalFile> OpenIndex(cBusinessBasic& bb, const std::string& n
   }
   concern.item = "header block";
   const std::string header = bb.BlockReadFile(file->OpenFile, file->Position);
-  const int32_t root = bb.Unpack("C", header, keyed::kRootBlockPos);
+  const int32_t root = bb.Unpack("C", header, host_format::kRootBlockPos);
   if (root < 1 || root > file->LastRecord) {
     Raise(kErrIndexDamaged, kSource,
           IndexDamagedDescription(*file, 0) + " (root block " + PlainDecimal(root) +
@@ -180,10 +180,10 @@ void Lines(const Options& options, cBusinessBasic& bb, std::ostream& out, Concer
 
 // The leaf block the cursor stands in.
 int32_t CursorLeaf(const std::string& buff) {
-  if (buff.size() < static_cast<size_t>(keyed::kCursorLength)) return 0;
-  const int32_t depth = keyed::Get1(buff.data() + keyed::kCursorDepthPos - 1);
-  if (depth < 1 || depth > keyed::kMaxDepth) return 0;
-  return keyed::Get2(buff.data() + keyed::CursorPathPos(depth) - 1);
+  if (buff.size() < static_cast<size_t>(host_format::kCursorLength)) return 0;
+  const int32_t depth = host_format::Get1(buff.data() + host_format::kCursorDepthPos - 1);
+  if (depth < 1 || depth > host_format::kMaxDepth) return 0;
+  return host_format::Get2(buff.data() + host_format::CursorPathPos(depth) - 1);
 }
 
 void Keys(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern& concern) {
@@ -201,7 +201,7 @@ void Keys(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern
     // No index holds more keys than its blocks have slots: a leaf chain that circles among equal
     // keys (each step looks sound) is reported as damage instead of being listed for ever.
     const int64_t most_keys =
-        (int64_t{file->LastRecord} + 1) * keyed::SlotsThatFit(keyed::kMinSlotSize);
+        (int64_t{file->LastRecord} + 1) * host_format::SlotsThatFit(host_format::kMinSlotSize);
     while (rec != 0) {
       if (static_cast<int64_t>(keys.size()) >= most_keys) {
         RaiseIndexDamaged(*file, CursorLeaf(buff), options.reverse ? "KPrev" : "KNext");

@@ -1,9 +1,28 @@
-#ifndef BRIMVALE_KEYED_LAYOUT_H_
-#define BRIMVALE_KEYED_LAYOUT_H_
+#ifndef BRIMVALE_CODEC_HOST_FORMATS_H_
+#define BRIMVALE_CODEC_HOST_FORMATS_H_
 
-// On-disk layout of the host's Business Basic files, as the keyed file engine reads and writes it.
-// All integers are big-endian; positions below are 1-based inside the block, record or buffer
-// named, offsets are 0-based bytes of the physical file.
+// On-disk layout of the host's Business Basic files: the one place that names their offsets and
+// widths, for the engine (physical, logical, keyed) and the host builder alike. All integers are
+// big-endian; positions below are 1-based inside the block, record or buffer named, offsets are
+// 0-based bytes of the physical file.
+//
+// Links file (KELDLNK\LINKSFILE): a sequence of 160-byte records
+//   Pos  Width  Field
+//   1    1      not interpreted (a blank)
+//   2    79     link file name (trimmed)
+//   81   1      not interpreted (a blank)
+//   82   79     resolution file name (trimmed)
+//   A final short record holds what it holds; a record with an empty link name is skipped.
+//
+// Directory file: a sequence of 32-byte entries
+//   Pos  Width  Code  Field
+//   1    10           logical name (trimmed of trailing NUL, tab, LF, CR, blank before comparing)
+//   7    2      C     Flags (inside the name field, read both ways)
+//   11   3      D     Position: first 512-byte block in the data file
+//   14   2      C     RecordLength
+//   16   1            FileType character
+//   17   4      L     LastRecord
+//   21   12           not interpreted
 //
 // Logical file area
 //   A logical file starts at 512-byte block Position of its physical file. Record N (0 ..
@@ -54,15 +73,38 @@
 //   17 + 2d   2      C     path: block visited at level d, d = 1 .. depth (19-20 .. 31-32)
 //   33-544    512          the current block, byte for byte
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/error.h"
 
 namespace brimvale {
-namespace keyed {
+namespace host_format {
 
 inline constexpr int32_t kBlockSize = 512;
+
+// Links file record.
+inline constexpr size_t kLinksRecordLength = 160;
+inline constexpr size_t kLinkFilePos = 2;
+inline constexpr size_t kResolutionFilePos = 82;
+inline constexpr size_t kLinksFieldWidth = 79;
+
+// Directory file entry.
+inline constexpr size_t kEntryLength = 32;
+inline constexpr size_t kEntryNamePos = 1;
+inline constexpr size_t kEntryNameWidth = 10;
+inline constexpr size_t kEntryFlagsPos = 7;
+inline constexpr size_t kEntryFlagsWidth = 2;
+inline constexpr size_t kEntryPositionPos = 11;
+inline constexpr size_t kEntryPositionWidth = 3;
+inline constexpr size_t kEntryRecordLengthPos = 14;
+inline constexpr size_t kEntryRecordLengthWidth = 2;
+inline constexpr size_t kEntryTypePos = 16;
+inline constexpr size_t kEntryLastRecordPos = 17;
+inline constexpr size_t kEntryLastRecordWidth = 4;
+inline constexpr size_t kEntryReservedWidth = 12;
+
 inline constexpr int32_t kBlockHeaderSize = 4;                       // slot count + link
 inline constexpr int32_t kSlotRoom = kBlockSize - kBlockHeaderSize;  // 508
 inline constexpr int32_t kPointerWidth = 4;
@@ -90,7 +132,6 @@ inline constexpr int32_t kNextBlockPos = 7;
 inline constexpr int32_t kRootBlockPos = 9;
 inline constexpr int32_t kFillCountPos = 11;
 inline constexpr int32_t kDuplicateKeysPos = 13;
-inline constexpr int32_t kIndexHeaderCopySize = 16;
 inline constexpr int32_t kNewRootBlock = 1;
 inline constexpr int32_t kNewNextBlock = 2;
 inline constexpr int32_t kDuplicateKeysTrue = 65535;
@@ -169,6 +210,9 @@ inline int32_t RecordOffset(int32_t position, int32_t record_length, int32_t rec
                       CheckedMul32(position, kBlockSize));
 }
 
+// Byte offset of a logical file's record zero: Position * 512. Raises 6 on overflow.
+inline int32_t AreaOffset(int32_t position) { return CheckedMul32(position, kBlockSize); }
+
 // Byte offset of index block n: (Position + n) * 512. Raises 6 on overflow.
 inline int32_t BlockOffset(int32_t position, int32_t block) {
   return CheckedMul32(CheckedAdd32(position, block), kBlockSize);
@@ -185,7 +229,7 @@ inline int32_t SlotPointerOffset(int32_t slot_size, int32_t k) {
 // Slots that fit a block: Int(508 / S).
 inline constexpr int32_t SlotsThatFit(int32_t slot_size) { return kSlotRoom / slot_size; }
 
-}  // namespace keyed
+}  // namespace host_format
 }  // namespace brimvale
 
-#endif  // BRIMVALE_KEYED_LAYOUT_H_
+#endif  // BRIMVALE_CODEC_HOST_FORMATS_H_
