@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "codec/host_formats.h"
 #include "env/c_system.h"
 #include "env/initialize_vbb.h"
 #include "env/process_state.h"
@@ -136,7 +137,7 @@ std::string FailureDetail(RunStep step, const BBError& error, const std::string&
         return "the terminal map " + map + " was not found" + ShareLocation(map);
       }
       if (last == kSettingLinks && Process().system) {
-        const std::string links = "\\\\" + Process().system->mUNCDrive + "\\KELDLNK\\LINKSFILE";
+        const std::string links = Process().system->SystemShare() + host_format::kLinksFileName;
         return "the links file " + links + " could not be read" + ShareLocation(links);
       }
       return "while starting the data layer";

@@ -84,7 +84,8 @@ namespace host_format {
 
 inline constexpr int32_t kBlockSize = 512;
 
-// Links file record.
+// Links file, at the root of the system share.
+inline constexpr char kLinksFileName[] = "LINKSFILE";
 inline constexpr size_t kLinksRecordLength = 160;
 inline constexpr size_t kLinkFilePos = 2;
 inline constexpr size_t kResolutionFilePos = 82;

@@ -61,7 +61,7 @@ void DataLayerStartup() {
   List1("    Starting WinSock");
 
   cSystem& system = CurrentSystem();
-  const std::string root = "\\\\" + system.mUNCDrive + "\\KELDLNK\\";
+  const std::string root = system.SystemShare();
   List1("    calling GetVolumeInformation");
   std::optional<std::string> volume = CurrentPlatform().VolumeName(root);
   List1("      VolumeName=" + volume.value_or(std::string()));
@@ -83,7 +83,7 @@ void DataLayerStartup() {
 
   List1("    getting terminal ID");
   system.TerminalID = "0";
-  const std::string map_path = "\\\\" + system.mUNCDrive + "\\KELDLNK\\ttymap";
+  const std::string map_path = system.SystemShare() + "ttymap";
   // Only the opening is silent: a read error of an opened map passes to the creator.
   std::unique_ptr<TextReader> map = CurrentPlatform().OpenText(map_path);
   List1("    looking for " + map_path);

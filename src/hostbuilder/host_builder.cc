@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "codec/host_formats.h"
+#include "env/c_system.h"
 #include "platform/share_path.h"
 
 namespace brimvale::hostbuilder {
@@ -108,7 +109,7 @@ DataFileBuilder& DataFileBuilder::PutRecord(const std::string& logical, int32_t 
 }
 
 std::string DataFileBuilder::directory_share_path() const {
-  return "\\\\" + host_->server() + "\\KELDLNK\\" + Backslashed(resolution_);
+  return SystemShareRoot(host_->server()) + Backslashed(resolution_);
 }
 
 std::string DataFileBuilder::data_share_path() const {
@@ -174,7 +175,7 @@ void HostBuilder::WriteLinksFile(
     const std::vector<std::pair<std::string, std::string>>& links) const {
   std::string bytes;
   for (const auto& [name, resolution] : links) bytes += LinksRecord(name, resolution);
-  WriteFile("KELDLNK", "LINKSFILE", bytes);
+  WriteFile("KELDLNK", host_format::kLinksFileName, bytes);
 }
 
 void HostBuilder::WriteTtymap(const std::vector<std::string>& lines) const {

@@ -12,12 +12,11 @@ namespace brimvale {
 
 namespace {
 
-using namespace host_format;
 
 // The part of a field that lies inside the record, trimmed; absent parts are simply missing.
 std::string CutField(std::string_view record, size_t start) {
   if (record.size() < start) return std::string();
-  return Trun(record.substr(start - 1, kLinksFieldWidth), 1);
+  return Trun(record.substr(start - 1, host_format::kLinksFieldWidth), 1);
 }
 
 }  // namespace
@@ -32,7 +31,7 @@ std::shared_ptr<cLink> cLinks::Add(const std::string& LinkFile, const std::strin
 
 std::shared_ptr<cLinks> cLinks::Load() {
   auto links = std::make_shared<cLinks>();
-  const std::string path = "\\\\" + CurrentSystem().mUNCDrive + "\\KELDLNK\\LINKSFILE";
+  const std::string path = CurrentSystem().SystemShare() + host_format::kLinksFileName;
 
   ProcessState& state = Process();
   const int32_t number = state.files.FreeFile();
@@ -50,12 +49,12 @@ std::shared_ptr<cLinks> cLinks::Load() {
   size_t got = length == 0 ? 0 : file.ReadAt(0, buffer.size(), buffer.data());
   buffer.resize(got);
 
-  for (size_t start = 0; start < buffer.size(); start += kLinksRecordLength) {
+  for (size_t start = 0; start < buffer.size(); start += host_format::kLinksRecordLength) {
     std::string_view record =
-        std::string_view(buffer).substr(start, std::min(kLinksRecordLength, buffer.size() - start));
-    std::string link_file = CutField(record, kLinkFilePos);
+        std::string_view(buffer).substr(start, std::min(host_format::kLinksRecordLength, buffer.size() - start));
+    std::string link_file = CutField(record, host_format::kLinkFilePos);
     if (link_file.empty()) continue;
-    std::string resolution_file = CutField(record, kResolutionFilePos);
+    std::string resolution_file = CutField(record, host_format::kResolutionFilePos);
     // A name already present keeps its first link; the record is still listed.
     try {
       links->Add(link_file, resolution_file, link_file);

@@ -104,7 +104,7 @@ std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName) {
   try {
     std::string resolution = link->ResolutionFile;
     std::replace(resolution.begin(), resolution.end(), ':', '\\');
-    directory_path = "\\\\" + CurrentSystem().mUNCDrive + "\\KELDLNK\\" + resolution;
+    directory_path = CurrentSystem().SystemShare() + resolution;
     data_path = directory_path.substr(0, directory_path.size() - 2) + "DB";
   } catch (const BBError&) {
   }

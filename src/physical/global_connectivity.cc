@@ -64,8 +64,7 @@ int32_t BlockOffset(int32_t BlockNumber) {
 
 std::shared_ptr<cOpenFile> iOpenFile(std::string& FileName) {
   if (FileName.find('\\') == std::string::npos) {
-    const cSystem& system = CurrentSystem();
-    FileName = "\\\\" + system.mUNCDrive + "\\KELDLNK\\" + system.mDirectory + "\\" + FileName;
+    FileName = CurrentSystem().KELDLNK() + "\\" + FileName;
   }
   // From here on nothing is raised: a file that cannot be found or opened gives no descriptor.
   ProcessState& process = Process();

@@ -299,7 +299,7 @@ void RetryStartup(ProcessState& process) {
       if (!Trimmed(line).empty()) step = Trimmed(line);
     }
     std::string description =
-        "The data layer did not start on \\\\" + process.system->mUNCDrive + "\\KELDLNK\\";
+        "The data layer did not start on " + process.system->SystemShare();
     if (!step.empty()) description += ": " + step;
     if (e.description() != StandardDescription(e.number())) description += ": " + e.description();
     Raise(e.number(), e.source(), description);
@@ -333,7 +333,7 @@ cBusinessBasic& StartDataLayer() {
   if (!process.links) {
     const std::string server = process.system ? process.system->mUNCDrive : std::string();
     Raise(kErrObjectNotSet, kSource,
-          "The system share \\\\" + server + "\\KELDLNK\\ did not answer");
+          "The system share " + SystemShareRoot(server) + " did not answer");
   }
   return *process.data_layer;
 }
