@@ -1,12 +1,15 @@
 #include "lines/cls_lines.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <utility>
 
 #include "bb/c_business_basic.h"
 #include "codec/dates.h"
 #include "codec/field_codec.h"
-#include "codec/text_helpers.h"
 #include "codec/host_formats.h"
+#include "codec/text_helpers.h"
 #include "lines/line_data_layer.h"
 #include "platform/error.h"
 
@@ -25,6 +28,7 @@ enum class Kind {
   kLineType,    // "U", "R", otherwise "P"
   kDate,        // "J" day number
   kComodities,  // not stored: the COMODI walk
+  kNotStored,   // a property without a field
 };
 
 struct Field {
@@ -39,115 +43,62 @@ struct Field {
   int32_t clsLines::*month_count;
 };
 
+// The encodings of line_fields.h; each takes the property's member last.
 constexpr Field Binary(int32_t position, char code, int32_t clsLines::*member) {
   return {Kind::kBinary, position, 0, code, member, nullptr, nullptr, nullptr, nullptr};
 }
-constexpr Field Text(int32_t position, int32_t width, std::string clsLines::*member,
-                     Kind kind = Kind::kText) {
-  return {kind, position, width, '\0', nullptr, member, nullptr, nullptr, nullptr};
+constexpr Field Text(int32_t position, int32_t width, std::string clsLines::*member) {
+  return {Kind::kText, position, width, '\0', nullptr, member, nullptr, nullptr, nullptr};
 }
-constexpr Field Amount(int32_t position, Money clsLines::*member,
-                       Money clsLines::*month = nullptr) {
-  return {month ? Kind::kYtdMoney : Kind::kMoney,
-          position,
-          4,
-          'L',
-          nullptr,
-          nullptr,
-          member,
-          month,
-          nullptr};
+constexpr Field Packed(int32_t position, int32_t width, std::string clsLines::*member) {
+  return {Kind::kPacked, position, width, '\0', nullptr, member, nullptr, nullptr, nullptr};
+}
+constexpr Field Amount(int32_t position, Money clsLines::*member) {
+  return {Kind::kMoney, position, 4, 'L', nullptr, nullptr, member, nullptr, nullptr};
+}
+constexpr Field YtdAmount(int32_t position, Money clsLines::*month, Money clsLines::*member) {
+  return {Kind::kYtdMoney, position, 4, 'L', nullptr, nullptr, member, month, nullptr};
+}
+constexpr Field YtdCount(int32_t position, int32_t clsLines::*month, int32_t clsLines::*member) {
+  return {Kind::kYtdCount, position, 4, 'L', member, nullptr, nullptr, nullptr, month};
 }
 constexpr Field Special(Kind kind, int32_t position) {
   return {kind, position, 1, '\0', nullptr, nullptr, nullptr, nullptr, nullptr};
 }
+constexpr Field Flag(int32_t position, bool clsLines::*) { return Special(Kind::kFlag, position); }
+constexpr Field LineType(int32_t position, std::string clsLines::*) {
+  return Special(Kind::kLineType, position);
+}
+constexpr Field Date(int32_t position, DateTime clsLines::*) {
+  return Special(Kind::kDate, position);
+}
+constexpr Field ComodityWalk(int32_t position, Variant clsLines::*) {
+  return Special(Kind::kComodities, position);
+}
+template <class Member>
+constexpr Field NotStored(Member) {
+  return Special(Kind::kNotStored, 0);
+}
 
-using L = clsLines;
+#define BRIMVALE_LINE_FIELD(type, name, encoding, ...) \
+  encoding(__VA_OPT__(__VA_ARGS__, ) & clsLines::name),
+constexpr Field kProperties[] = {BRIMVALE_LINE_PROPERTIES(BRIMVALE_LINE_FIELD)};
+#undef BRIMVALE_LINE_FIELD
 
-// Every field in position order: the order of Unpack's and Pack's steps.
-constexpr Field kFields[] = {
-    Binary(3, 'C', &L::Line),
-    Text(5, 2, &L::Alpha_Line, Kind::kPacked),
-    Text(7, 20, &L::Line_Name, Kind::kPacked),
-    Text(27, 1, &L::Auto_Order),
-    Text(28, 1, &L::Comodity),
-    Special(Kind::kComodities, 28),
-    Binary(29, 'B', &L::Distributor_Number),
-    Binary(33, 'C', &L::Stock_Depth),
-    Binary(35, 'C', &L::Re_Order_Percent),
-    Binary(37, 'C', &L::Low_GP_Waring_Perc),
-    Text(39, 6, &L::Sequencing_ANAN),
-    Text(45, 6, &L::Sequencing_Prior),
-    Binary(51, 'B', &L::Price_Def_1_Level),
-    Binary(52, 'B', &L::Price_Def_1_Use),
-    Binary(53, 'J', &L::Price_Def_1_Perc),
-    Binary(55, 'B', &L::Price_Def_2_Level),
-    Binary(56, 'B', &L::Price_Def_2_Use),
-    Binary(57, 'J', &L::Price_Def_2_Perc),
-    Binary(59, 'B', &L::Price_Def_3_Level),
-    Binary(60, 'B', &L::Price_Def_3_Use),
-    Binary(61, 'J', &L::Price_Def_3_Perc),
-    Binary(63, 'B', &L::Price_Def_4_Level),
-    Binary(64, 'B', &L::Price_Def_4_Use),
-    Binary(65, 'J', &L::Price_Def_4_Perc),
-    Binary(67, 'B', &L::Price_Def_5_Level),
-    Binary(68, 'B', &L::Price_Def_5_Use),
-    Binary(69, 'J', &L::Price_Def_5_Perc),
-    Binary(71, 'B', &L::Price_Def_6_Level),
-    Binary(72, 'B', &L::Price_Def_6_Use),
-    Binary(73, 'J', &L::Price_Def_6_Perc),
-    Amount(75, &L::Cost_of_Mdse),
-    Amount(79, &L::Cost_of_Freight),
-    Binary(83, 'L', &L::MTD_No_Sales),
-    Amount(87, &L::MTD_Sales),
-    Amount(91, &L::MTD_COGS),
-    {Kind::kYtdCount, 95, 4, 'L', &L::YTD_No_Sales, nullptr, nullptr, nullptr, &L::MTD_No_Sales},
-    Amount(99, &L::YTD_Sales, &L::MTD_Sales),
-    Amount(103, &L::YTD_COGS, &L::MTD_COGS),
-    Binary(107, 'L', &L::PYTD_No_Sales),
-    Amount(111, &L::PYTD_Sales),
-    Amount(115, &L::PYTD_COGS),
-    Binary(119, 'C', &L::Default_Cost_GP),
-    Text(121, 1, &L::Taxable),
-    Binary(122, 'C', &L::Default_Frt_Markup),
-    Special(Kind::kFlag, 124),
-    Binary(125, 'C', &L::High_Stock_Amount),
-    Text(127, 2, &L::DataBase_Name, Kind::kPacked),
-    Binary(129, 'B', &L::Warranty),
-    Binary(130, 'B', &L::SerPol_No_Months_1),
-    Binary(131, 'C', &L::SerPol_List_Perc_1),
-    Binary(133, 'B', &L::SerPol_No_Months_2),
-    Binary(134, 'C', &L::SerPol_List_Perc_2),
-    Binary(136, 'B', &L::SerPol_No_Months_3),
-    Binary(137, 'C', &L::SerPol_List_Perc_3),
-    Binary(139, 'B', &L::SerPol_No_Months_4),
-    Binary(140, 'C', &L::SerPol_List_Perc_4),
-    Special(Kind::kLineType, 142),
-    Binary(143, 'L', &L::Unit_Counter),
-    Binary(147, 'B', &L::A_P_Company),
-    Binary(148, 'L', &L::A_P_Vendor),
-    Binary(152, 'J', &L::MTD_Items_Ordered),
-    Binary(154, 'J', &L::MTD_Items_Filled),
-    Binary(156, 'K', &L::MTD_Pieces_Ordered),
-    Binary(159, 'K', &L::MTD_Pieces_Filled),
-    Binary(162, 'L', &L::MTD_Dollars_Ord),
-    Binary(166, 'L', &L::MTD_Dollars_Filled),
-    Binary(170, 'K', &L::YTD_Items_Ordered),
-    Binary(173, 'K', &L::YTD_Items_Filled),
-    Binary(176, 'L', &L::YTD_Pieces_Ordered),
-    Binary(180, 'L', &L::YTD_Pieces_Filled),
-    Binary(184, 'L', &L::YTD_Dollars_Ord),
-    Binary(188, 'L', &L::YTD_Dollars_Filled),
-    Binary(193, 'L', &L::Primary_Vendor),
-    Text(197, 1, &L::Order_Type_Switch),
-    Binary(198, 'B', &L::Seas_percentage),
-    Text(203, 5, &L::Seas_ReOrder_Codes),
-    Special(Kind::kDate, 205),
-    Binary(207, 'L', &L::EOM_Mdse_Cost),
-    Binary(211, 'L', &L::EOM_Freight_Cost),
-    Binary(215, 'L', &L::EOY_Mdse_Cost),
-    Binary(219, 'L', &L::EOY_Freight_Cost),
-};
+constexpr size_t kFieldCount = static_cast<size_t>(
+    std::count_if(std::begin(kProperties), std::end(kProperties),
+                  [](const Field& field) { return field.kind != Kind::kNotStored; }));
+
+// Every stored field in position order: the order of Unpack's and Pack's steps.
+constexpr std::array<Field, kFieldCount> StoredFields() {
+  std::array<Field, kFieldCount> fields{};
+  size_t n = 0;
+  for (const Field& field : kProperties) {
+    if (field.kind != Kind::kNotStored) fields[n++] = field;
+  }
+  return fields;
+}
+constexpr std::array<Field, kFieldCount> kFields = StoredFields();
 
 std::string_view Code(const Field& field) { return std::string_view(&field.code, 1); }
 
@@ -199,8 +150,8 @@ Variant::List ComodityList(std::string_view flag, int32_t Line, const std::strin
     bb.KNext(comodi, buff, key, rec, orb);
     // A damaged index whose leaf chain circles among equal keys would be walked for ever: no
     // index holds more keys than its blocks have slots.
-    const int64_t most_keys =
-        (int64_t{comodi.Resolve()->LastRecord} + 1) * host_format::SlotsThatFit(host_format::kMinSlotSize);
+    const int64_t most_keys = (int64_t{comodi.Resolve()->LastRecord} + 1) *
+                              host_format::SlotsThatFit(host_format::kMinSlotSize);
     int64_t steps = 0;
     std::string previous_buff;
     std::string previous_key;
@@ -280,6 +231,8 @@ void clsLines::Unpack(const std::string& Rec) {
         case Kind::kComodities:
           Comodities = Variant(ComodityList(MidView(Rec, field.position, 1), Line, Comodity));
           break;
+        case Kind::kNotStored:
+          break;
       }
     });
   }
@@ -328,6 +281,7 @@ void clsLines::Pack(std::string& Rec) {
           PackDate("J", Rec, field.position, Seas_Date_Last_Gen);
           break;
         case Kind::kComodities:
+        case Kind::kNotStored:
           break;
       }
     });
