@@ -8,8 +8,8 @@
 #include "bb/c_business_basic.h"
 #include "codec/dates.h"
 #include "codec/field_codec.h"
-#include "codec/host_formats.h"
 #include "codec/text_helpers.h"
+#include "keyed/key_walk.h"
 #include "lines/line_data_layer.h"
 #include "platform/error.h"
 
@@ -148,21 +148,9 @@ Variant::List ComodityList(std::string_view flag, int32_t Line, const std::strin
     const LogicalFileArgument comodi("COMODI");
     bb.KFind(comodi, buff, key, rec, orb);
     bb.KNext(comodi, buff, key, rec, orb);
-    // A damaged index whose leaf chain circles among equal keys would be walked for ever: no
-    // index holds more keys than its blocks have slots.
-    const int64_t most_keys = (int64_t{comodi.Resolve()->LastRecord} + 1) *
-                              host_format::SlotsThatFit(host_format::kMinSlotSize);
-    int64_t steps = 0;
-    std::string previous_buff;
-    std::string previous_key;
-    while (brimvale::Unpack("C", key, 1) == Line && rec > 0 && ++steps <= most_keys) {
+    for (KeyWalk walk(comodi.Resolve(), buff, key, rec, orb);
+         walk.Valid() && rec > 0 && brimvale::Unpack("C", key, 1) == Line; walk.Next()) {
       list.emplace_back(key.substr(2, 1));
-      previous_buff = buff;  // reuses its storage from the second step on
-      previous_key = key;
-      const int32_t previous_rec = rec;
-      bb.KNext(comodi, buff, key, rec, orb);
-      // A cursor that no longer moves would repeat this key for ever.
-      if (buff == previous_buff && key == previous_key && rec == previous_rec) break;
     }
   });
   return list;

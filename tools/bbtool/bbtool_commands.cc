@@ -7,10 +7,11 @@
 
 #include "bb/file_arguments.h"
 #include "bbtool_format.h"
+#include "codec/host_formats.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
 #include "keyed/index_corruption.h"
-#include "codec/host_formats.h"
+#include "keyed/key_walk.h"
 #include "lines/cls_lines.h"
 #include "lines/line_properties.h"
 #include "logical/c_links.h"
@@ -178,14 +179,6 @@ void Lines(const Options& options, cBusinessBasic& bb, std::ostream& out, Concer
   if (first_line) out << "No lines.\n";
 }
 
-// The leaf block the cursor stands in.
-int32_t CursorLeaf(const std::string& buff) {
-  if (buff.size() < static_cast<size_t>(host_format::kCursorLength)) return 0;
-  const int32_t depth = host_format::Get1(buff.data() + host_format::kCursorDepthPos - 1);
-  if (depth < 1 || depth > host_format::kMaxDepth) return 0;
-  return host_format::Get2(buff.data() + host_format::CursorPathPos(depth) - 1);
-}
-
 void Keys(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern& concern) {
   const std::shared_ptr<cLogicalFile> file = OpenIndex(bb, options.name, concern);
   std::string buff;
@@ -198,24 +191,14 @@ void Keys(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern
     } else {
       bb.KFind(file, buff, key, rec);
     }
-    // No index holds more keys than its blocks have slots: a leaf chain that circles among equal
-    // keys (each step looks sound) is reported as damage instead of being listed for ever.
-    const int64_t most_keys =
-        (int64_t{file->LastRecord} + 1) * host_format::SlotsThatFit(host_format::kMinSlotSize);
-    while (rec != 0) {
-      if (static_cast<int64_t>(keys.size()) >= most_keys) {
-        RaiseIndexDamaged(*file, CursorLeaf(buff), options.reverse ? "KPrev" : "KNext");
-      }
-      keys.emplace_back(key, std::llabs(int64_t{rec}));
-      const std::string previous_buff = buff;
-      const std::string previous_key = key;
-      const int32_t previous_rec = rec;
-      if (options.reverse) {
-        bb.KPrev(file, buff, key, rec);
-      } else {
-        bb.KNext(file, buff, key, rec);
-      }
-      if (buff == previous_buff && key == previous_key && rec == previous_rec) break;
+    bool orb = true;
+    KeyWalk walk(file, buff, key, rec, orb,
+                 options.reverse ? KeyWalk::Direction::kBackward : KeyWalk::Direction::kForward);
+    for (; walk.Valid(); walk.Next()) keys.emplace_back(key, std::llabs(int64_t{rec}));
+    // A leaf chain that circles among equal keys is reported as damage instead of being listed
+    // for ever.
+    if (walk.Bounded()) {
+      RaiseIndexDamaged(*file, CursorLeaf(buff), options.reverse ? "KPrev" : "KNext");
     }
   } catch (const BBError&) {
     const int32_t leaf = CursorLeaf(buff);
