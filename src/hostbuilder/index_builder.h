@@ -1,10 +1,11 @@
 #ifndef BRIMVALE_HOSTBUILDER_INDEX_BUILDER_H_
 #define BRIMVALE_HOSTBUILDER_INDEX_BUILDER_H_
 
-// Bulk-builds index files as the host maintains them (layout in codec/host_formats.h): a header block
-// and a tree of 512-byte key blocks over sorted (key, record) pairs, with a chosen number of slots
-// per block so that tests can force any depth. Leaves are chained left to right; the rightmost
-// block of every level ends with the sentinel; an interior slot holds its child's last key.
+// Bulk-builds index files as the host maintains them (layout in codec/host_formats.h): a header
+// block and a tree of 512-byte key blocks over sorted (key, record) pairs, with a chosen number of
+// slots per block so that tests can force any depth. Leaves are chained left to right; the
+// rightmost block of every level ends with the sentinel; an interior slot holds its child's last
+// key.
 
 #include <cstdint>
 #include <string>
@@ -43,7 +44,9 @@ struct IndexImage {
   std::vector<std::vector<int32_t>> levels;
 
   // Offset of block n inside bytes.
-  size_t BlockOffset(int32_t block) const { return static_cast<size_t>(block) * host_format::kBlockSize; }
+  size_t BlockOffset(int32_t block) const {
+    return static_cast<size_t>(block) * host_format::kBlockSize;
+  }
 };
 
 // Builds the index. entries must be sorted by key (unsigned bytes); equal keys need

@@ -12,6 +12,8 @@ namespace brimvale {
 
 namespace {
 
+using host_format::kLinksRecordLength;
+
 
 // The part of a field that lies inside the record, trimmed; absent parts are simply missing.
 std::string CutField(std::string_view record, size_t start) {
@@ -49,9 +51,9 @@ std::shared_ptr<cLinks> cLinks::Load() {
   size_t got = length == 0 ? 0 : file.ReadAt(0, buffer.size(), buffer.data());
   buffer.resize(got);
 
-  for (size_t start = 0; start < buffer.size(); start += host_format::kLinksRecordLength) {
+  for (size_t start = 0; start < buffer.size(); start += kLinksRecordLength) {
     std::string_view record =
-        std::string_view(buffer).substr(start, std::min(host_format::kLinksRecordLength, buffer.size() - start));
+        std::string_view(buffer).substr(start, std::min(kLinksRecordLength, buffer.size() - start));
     std::string link_file = CutField(record, host_format::kLinkFilePos);
     if (link_file.empty()) continue;
     std::string resolution_file = CutField(record, host_format::kResolutionFilePos);

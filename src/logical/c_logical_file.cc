@@ -18,7 +18,9 @@ int32_t HeaderCount(cLogicalFile& file, int32_t at, bool& Orb) {
 
 }  // namespace
 
-int32_t cLogicalFile::ActiveCount(bool& Orb) { return HeaderCount(*this, host_format::kActiveCountPos, Orb); }
+int32_t cLogicalFile::ActiveCount(bool& Orb) {
+  return HeaderCount(*this, host_format::kActiveCountPos, Orb);
+}
 
 int32_t cLogicalFile::ActiveCount() {
   bool orb = true;

@@ -378,9 +378,11 @@ TEST_F(EmptyIndexTest, BlockNumbersBeyond65535WithinLastRecord) {
   auto index = Open("IDX");
   int32_t last = 0;
   for (const auto& [from, to] : moved) {
-    const std::string bytes(block_bytes(from), 512);
-    Patch(index, (kPosition + to) * 512, bytes);
-    Patch(index, (kPosition + from) * 512, std::string(512, '\0'));  // nothing left behind
+    const std::string bytes(block_bytes(from), host_format::kBlockSize);
+    Patch(index, host_format::BlockOffset(kPosition, to), bytes);
+    // Nothing left behind.
+    Patch(index, host_format::BlockOffset(kPosition, from),
+          std::string(host_format::kBlockSize, '\0'));
     last = std::max(last, to);
   }
   index->LastRecord = last;

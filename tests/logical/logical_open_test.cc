@@ -42,7 +42,8 @@ class LogicalOpenTest : public testing::ShareTest {
     data.AddLogical({"LINEL", 'L', 2, 100, 9, 0});
     data.AddLogical({"COMODI", 'I', 5, 512, 3, 0});
     data.AddLogical({"FLAGGED", 'L', 9, 10, 1, 1});
-    data.Place(2 * host_format::kBlockSize, std::string("\xFF\xFE\xFF\xFF\xFF\xFF\x00\x00\x00\x07\x00\x00\x00\x05", 14));
+    data.Place(2 * host_format::kBlockSize,
+               std::string("\xFF\xFE\xFF\xFF\xFF\xFF\x00\x00\x00\x07\x00\x00\x00\x05", 14));
     data.Place(10 * host_format::kBlockSize - 1, std::string(1, '\0'));
     data.Write();
     Process().links = cLinks::Load();
