@@ -8,6 +8,7 @@
 #include "bb/c_business_basic.h"
 #include "codec/dates.h"
 #include "codec/field_codec.h"
+#include "codec/skip_on_error.h"
 #include "codec/text_helpers.h"
 #include "keyed/key_walk.h"
 #include "lines/line_data_layer.h"
@@ -122,22 +123,13 @@ void MidAssign(std::string& Rec, int32_t position, const std::string& value) {
   Rec.replace(start, count, value, 0, count);
 }
 
-// Runs one decoding or encoding step; a failing step changes nothing more and the next one runs.
-template <class Body>
-void Step(Body&& step) {
-  try {
-    step();
-  } catch (const BBError&) {
-  }
-}
-
 // The line's commodity flag, then the commodity byte of each COMODI key of the line, walked from
 // the line's own commodity on. A failing walk keeps what it found so far.
 Variant::List ComodityList(std::string_view flag, int32_t Line, const std::string& Comodity) {
   Variant::List list;
   list.reserve(8);  // the flag and the usual few commodities
   list.emplace_back(std::string(flag));
-  Step([&] {
+  SkipOnError([&] {
     std::string key(4, '\0');
     brimvale::Pack("C", key, Line, 1);
     if (!Comodity.empty()) key[2] = Comodity[0];
@@ -179,7 +171,7 @@ void clsLines::Read(int32_t RecordNumber, OrbArgument Orb) {
 
 void clsLines::Unpack(const std::string& Rec) {
   for (const Field& field : kFields) {
-    Step([&] {
+    SkipOnError([&] {
       switch (field.kind) {
         case Kind::kBinary:
           this->*field.integer = brimvale::Unpack(Code(field), Rec, field.position);
@@ -228,7 +220,7 @@ void clsLines::Unpack(const std::string& Rec) {
 
 void clsLines::Pack(std::string& Rec) {
   for (const Field& field : kFields) {
-    Step([&] {
+    SkipOnError([&] {
       switch (field.kind) {
         case Kind::kBinary:
           brimvale::Pack(Code(field), Rec, this->*field.integer, field.position);

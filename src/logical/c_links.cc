@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/host_formats.h"
+#include "codec/skip_on_error.h"
 #include "codec/text_helpers.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
@@ -13,7 +14,6 @@ namespace brimvale {
 namespace {
 
 using host_format::kLinksRecordLength;
-
 
 // The part of a field that lies inside the record, trimmed; absent parts are simply missing.
 std::string CutField(std::string_view record, size_t start) {
@@ -58,14 +58,8 @@ std::shared_ptr<cLinks> cLinks::Load() {
     if (link_file.empty()) continue;
     std::string resolution_file = CutField(record, host_format::kResolutionFilePos);
     // A name already present keeps its first link; the record is still listed.
-    try {
-      links->Add(link_file, resolution_file, link_file);
-    } catch (const BBError&) {
-    }
-    try {
-      AppendLine(ListId::kList2, "    " + link_file + "\t" + resolution_file);
-    } catch (const BBError&) {
-    }
+    SkipOnError([&] { links->Add(link_file, resolution_file, link_file); });
+    SkipOnError([&] { AppendLine(ListId::kList2, "    " + link_file + "\t" + resolution_file); });
   }
   return links;
 }

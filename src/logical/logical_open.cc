@@ -4,6 +4,7 @@
 
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
+#include "codec/skip_on_error.h"
 #include "codec/text_helpers.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
@@ -93,44 +94,37 @@ std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName) {
   // From here on a failing step is skipped and the next one runs; without tables there is no link
   // and nothing is found.
   std::shared_ptr<cLink> link;
-  try {
+  SkipOnError([&] {
     if (Process().links) link = Process().links->Find(key);
-  } catch (const BBError&) {
-  }
+  });
   if (!link) return nullptr;
 
   std::string directory_path;
   std::string data_path;
-  try {
+  SkipOnError([&] {
     std::string resolution = link->ResolutionFile;
     std::replace(resolution.begin(), resolution.end(), ':', '\\');
     directory_path = CurrentSystem().SystemShare() + resolution;
     data_path = directory_path.substr(0, directory_path.size() - 2) + "DB";
-  } catch (const BBError&) {
-  }
+  });
 
   std::shared_ptr<cLogicalFile> entry;
-  try {
-    entry = FindEntry(directory_path, BareName(FileName));
-  } catch (const BBError&) {
-  }
+  SkipOnError([&] { entry = FindEntry(directory_path, BareName(FileName)); });
 
   // The data file is opened whether or not an entry matched.
   std::shared_ptr<cOpenFile> data_file;
-  try {
-    data_file = iOpenFile(data_path);
-  } catch (const BBError&) {
-  }
+  SkipOnError([&] { data_file = iOpenFile(data_path); });
 
   if (!entry) return nullptr;
-  try {
+  std::shared_ptr<cLogicalFile> added;
+  SkipOnError([&] {
     const std::shared_ptr<cLogicalFiles> table = Process().logical_files;
-    if (!table) return nullptr;
-    return table->Add(FileName, entry->FileType, data_file, entry->Position, entry->Flags,
-                      entry->RecordLength, entry->LastRecord, FileName);
-  } catch (const BBError&) {
-    return nullptr;
-  }
+    if (table) {
+      added = table->Add(FileName, entry->FileType, data_file, entry->Position, entry->Flags,
+                         entry->RecordLength, entry->LastRecord, FileName);
+    }
+  });
+  return added;
 }
 
 std::shared_ptr<cLogicalFile> PhysLogicalOpen(std::string& FileName, const std::string& FileType,
