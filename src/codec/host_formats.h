@@ -76,6 +76,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/error.h"
 
@@ -90,6 +91,13 @@ inline constexpr size_t kLinksRecordLength = 160;
 inline constexpr size_t kLinkFilePos = 2;
 inline constexpr size_t kResolutionFilePos = 82;
 inline constexpr size_t kLinksFieldWidth = 79;
+
+// The data file beside a directory file: the directory file's path with its last two characters
+// replaced by "DB" (D1\FILE12 -> D1\FILEDB).
+inline std::string DataFilePath(const std::string& directory_path) {
+  return directory_path.substr(0, directory_path.size() >= 2 ? directory_path.size() - 2 : 0) +
+         "DB";
+}
 
 // Directory file entry.
 inline constexpr size_t kEntryLength = 32;

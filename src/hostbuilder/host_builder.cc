@@ -113,8 +113,7 @@ std::string DataFileBuilder::directory_share_path() const {
 }
 
 std::string DataFileBuilder::data_share_path() const {
-  std::string path = directory_share_path();
-  return path.substr(0, path.size() >= 2 ? path.size() - 2 : 0) + "DB";
+  return host_format::DataFilePath(directory_share_path());
 }
 
 void DataFileBuilder::Write() {

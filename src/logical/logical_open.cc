@@ -105,7 +105,7 @@ std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName) {
     std::string resolution = link->ResolutionFile;
     std::replace(resolution.begin(), resolution.end(), ':', '\\');
     directory_path = CurrentSystem().SystemShare() + resolution;
-    data_path = directory_path.substr(0, directory_path.size() - 2) + "DB";
+    data_path = DataFilePath(directory_path);
   });
 
   std::shared_ptr<cLogicalFile> entry;
