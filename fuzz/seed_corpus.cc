@@ -93,18 +93,18 @@ Seeds KeyedSeeds() {
 
 Seeds DirectSeeds() {
   Seeds seeds;
-  hb::DirectFileSpec spec;
-  spec.record_length = 32;
-  spec.last_record = 6;
-  spec.records[1] = hb::LiveRecord(32, "FIRST");
-  spec.records[2] = hb::LiveRecord(32, "SECOND", 3);
-  spec.records[5] = hb::LiveRecord(32, "FIFTH");
-  spec.deleted = {3, 6, 4};
+  hb::DirectFileContents contents;
+  contents.record_length = 32;
+  contents.last_record = 6;
+  contents.records[1] = hb::LiveRecord(32, "FIRST");
+  contents.records[2] = hb::LiveRecord(32, "SECOND", 3);
+  contents.records[5] = hb::LiveRecord(32, "FIFTH");
+  contents.deleted = {3, 6, 4};
   std::string control = {0, 31, 6, 0x25};  // record length 32, LastRecord 6, deletes
-  seeds.push_back(control + hb::BuildDirectFile(spec));
-  spec.highest_used = 6;
+  seeds.push_back(control + hb::BuildDirectFile(contents));
+  contents.highest_used = 6;
   control[3] = 0;
-  seeds.push_back(control + hb::BuildDirectFile(spec).substr(0, 100));
+  seeds.push_back(control + hb::BuildDirectFile(contents).substr(0, 100));
   return seeds;
 }
 

@@ -33,7 +33,7 @@
 // not set (for instance no configuration, or a read through a file that could not be opened).
 //
 // File arguments. Where a member takes a logical file it accepts a cLogicalFile or a name
-// (LogicalFileArgument): an object is used as it is; a name goes through LogicalOpen (member 20),
+// (LogicalFileArgument): an object is used as it is; a name goes through LogicalOpen,
 // which finds it in the logical-file table or opens it and keeps it there. An empty reference
 // (nullptr) is no object: it is looked up as the empty name, which raises -10. Where a member takes
 // a physical file it accepts a cOpenFile or a file name (OpenFileArgument): a copy of the name goes
@@ -114,7 +114,7 @@ class cBusinessBasic {
 
   // ---- Field codec ----------------------------------------------------------------------------
 
-  // 1. The binary field of type OpCode ("B", "C", "D" unsigned 1-3 bytes; "I", "J", "K" signed
+  // The binary field of type OpCode ("B", "C", "D" unsigned 1-3 bytes; "I", "J", "K" signed
   // 1-3 bytes; "L" signed 4 bytes; big-endian; any letter case) at Position of Data.
   // Changes: a caller's OpCode variable is upper-cased. Raises: 100 "UnPack" Unknown OpCode =
   // "X"; 31 "UnPack" when the field runs past the end of Data; 5 for a Position below 1.
@@ -124,7 +124,7 @@ class cBusinessBasic {
     return brimvale::Unpack(OpCode, Data, Position);
   }
 
-  // 2. Writes the low bytes of value as the field of type OpCode at Position of Data (no range
+  // Writes the low bytes of value as the field of type OpCode at Position of Data (no range
   // check: 300 as "B" stores 44). Changes: Data in place (never its length); a caller's OpCode
   // variable is upper-cased. Raises (writing nothing): 100 "Pack", 31 "Pack", 5 as Unpack.
   void Pack(std::string& OpCode, std::string& Data, int32_t value, int32_t Position);
@@ -132,7 +132,7 @@ class cBusinessBasic {
 
   // ---- Dates ----------------------------------------------------------------------------------
 
-  // 3. Writes the date part of value at Position of Data in the form OpCode (exact, upper case):
+  // Writes the date part of value at Position of Data in the form OpCode (exact, upper case):
   // "C"/"J" day number from 12/31/1967 in 2 bytes (1/1/1968 at midnight is 0), "D"/"K" MMDDYY in
   // 3 bytes, "R" YYMMDD in 3 bytes; any other code writes nothing. Changes: Data in place.
   // Raises: 31 "Pack" when the field does not fit, 5 for a Position below 1, 6 for a day number
@@ -140,62 +140,62 @@ class cBusinessBasic {
   void PackDate(std::string_view OpCode, std::string& Data, int32_t Position,
                 const DateTime& value);
 
-  // 4. The date stored at Position in the form OpCode, at midnight. Never raises: anything that is
+  // The date stored at Position in the form OpCode, at midnight. Never raises: anything that is
   // not a date (past the end of Data, 0, an unknown code) gives 1/1/1968.
   DateTime UnPackDate(std::string_view OpCode, std::string_view Data, int32_t Position);
 
   // ---- Packed text and helpers ----------------------------------------------------------------
 
-  // 5. Packs text over the code alphabet " ,/.0123456789A-Z", three characters to two bytes;
+  // Packs text over the code alphabet " ,/.0123456789A-Z", three characters to two bytes;
   // other characters (lower case among them) count as blanks. Changes: a caller's Source is
   // padded with blanks to a multiple of 3 (the string_view form packs a padded copy).
   std::string Crm(std::string& Source);
   std::string Crm(std::string_view Source);
 
-  // 6., 7. The larger and the smaller of two numbers.
+  // The larger and the smaller of two numbers.
   int32_t Max(int32_t Var1, int32_t Var2);
   int32_t Min(int32_t Var1, int32_t Var2);
 
-  // 8. Unpacks two bytes to three characters (Crm's inverse; two zero bytes give three blanks).
+  // Unpacks two bytes to three characters (Crm's inverse; two zero bytes give three blanks).
   // Changes: a caller's odd-length Source gets one zero byte appended.
   std::string Ucm(std::string& Source);
   std::string Ucm(std::string_view Source);
 
-  // 9. Location = the 1-based position of Target in Source (case-sensitive), 0 when absent or
+  // Location = the 1-based position of Target in Source (case-sensitive), 0 when absent or
   // Source is empty; an empty Target gives 1.
   void StrPos(int32_t& Location, std::string_view Source, std::string_view Target);
 
-  // 10. Source without trailing characters: with flgRemoveControlCharacters 0 blanks only,
+  // Source without trailing characters: with flgRemoveControlCharacters 0 blanks only,
   // otherwise NUL, tab, LF, CR and blanks. Leading characters stay.
   std::string Trun(std::string_view Source, int32_t flgRemoveControlCharacters = 1);
 
   // ---- Physical files --------------------------------------------------------------------------
 
-  // 11. BytesToRead bytes at the 0-based byte Position of the file; bytes past the end of the file
+  // BytesToRead bytes at the 0-based byte Position of the file; bytes past the end of the file
   // read as blanks. Changes: Orb becomes False. Raises: 91 when there is no file (a name that
   // cannot be opened), 5 for a negative count, 63 for a negative Position (the default -1: give a
   // position), 52 when the descriptor's file was closed, and file-system errors.
   std::string ReadFile(const OpenFileArgument& OpenFile, int32_t BytesToRead, int32_t Position = -1,
                        OrbArgument Orb = {});
 
-  // 12. Writes Data at the 0-based byte Position; a Position of 0 or more is remembered in the
+  // Writes Data at the 0-based byte Position; a Position of 0 or more is remembered in the
   // descriptor's Position, and a negative one (the default) writes at the remembered one.
   // Changes: Orb becomes False; the descriptor's Position. Raises: -10 "iwriteFile" "OpenFile
   // parameter is undefined" when there is no file, 52 for a closed descriptor, file-system errors.
   void WriteFile(const OpenFileArgument& OpenFile, const std::string& Data, int32_t Position = -1,
                  OrbArgument Orb = {});
 
-  // 13. The 512 bytes of block BlockNumber (bytes BlockNumber * 512 on). Changes: Orb becomes
+  // The 512 bytes of block BlockNumber (bytes BlockNumber * 512 on). Changes: Orb becomes
   // False. Raises as ReadFile, and 6 when the offset overflows 32 bits.
   std::string BlockReadFile(const OpenFileArgument& OpenFile, int32_t BlockNumber,
                             OrbArgument Orb = {});
 
-  // 14. Writes Record, as given (not cut or filled to 512 bytes), at BlockNumber * 512.
+  // Writes Record, as given (not cut or filled to 512 bytes), at BlockNumber * 512.
   // Changes: Orb becomes False. Raises as WriteFile, and 6 when the offset overflows.
   void BlockWriteFile(const OpenFileArgument& OpenFile, int32_t BlockNumber,
                       const std::string& Record, OrbArgument Orb = {});
 
-  // 15. The open-file table's descriptor of FileName, opening the file when it is not open yet (a
+  // The open-file table's descriptor of FileName, opening the file when it is not open yet (a
   // name without a backslash lies in the data directory: "\\" + server + "\KELDLNK\" + directory
   // + "\" + name). nullptr when it does not exist or cannot be opened, and when there is no
   // open-file table. Changes: a caller's FileName variable becomes the full share path. Raises 91
@@ -205,33 +205,33 @@ class cBusinessBasic {
 
   // ---- Key length ----------------------------------------------------------------------------
 
-  // 16. The key length of an index file (its slot size minus 4). Changes: Orb becomes False.
+  // The key length of an index file (its slot size minus 4). Changes: Orb becomes False.
   // Raises: -10 "LogicalOpen" for an unknown name, the physical layer's errors.
   int32_t KLength(const LogicalFileArgument& LogicalFile, OrbArgument Orb = {});
 
   // ---- Physical files, continued ---------------------------------------------------------------
 
-  // 17. Closes a physical file and removes it from the open-file table (by its Path). A name is
+  // Closes a physical file and removes it from the open-file table (by its Path). A name is
   // first found or opened through iOpenFile, then closed. Logical files holding the descriptor
   // keep it, but I/O through it is refused afterwards. Raises 91 when there is no such file.
   void CloseFile(const OpenFileArgument& FileName);
 
-  // 18. Does nothing.
+  // Does nothing.
   void F();
 
-  // 19. Has no effect.
+  // Has no effect.
   void H(const std::string& Data);
 
   // ---- Logical files --------------------------------------------------------------------------
 
-  // 20. The logical file of that name: from the logical-file table, or found through the links
+  // The logical file of that name: from the logical-file table, or found through the links
   // file (":" + directory + ":" + name, or the name itself when it starts with ":") and the
   // directory file it names, then kept in the table under FileName. nullptr when there is no link
   // or no directory entry, or no tables (the facade's members raise -10 then). An entry whose data
   // file cannot be opened comes back without OpenFile. Raises 91 without system values.
   std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName);
 
-  // 21. A whole physical file as one logical file of type FileType with RecordLength bytes per
+  // A whole physical file as one logical file of type FileType with RecordLength bytes per
   // record, entered in the logical-file table without a key (every call adds one). nullptr when
   // the file cannot be opened. Changes: a caller's FileName variable becomes the full path; a
   // caller's LastRecord of 0 (the default) becomes length / RecordLength - 1. Raises 11 for a zero
@@ -245,7 +245,7 @@ class cBusinessBasic {
 
   // ---- Records --------------------------------------------------------------------------------
 
-  // 22. The RecordLength bytes of record RecordNumber (bytes past the end of the data file read as
+  // The RecordLength bytes of record RecordNumber (bytes past the end of the data file read as
   // blanks). Changes: Orb becomes False. Raises: -10 "LogicalOpen" for an unknown name; 81
   // "iLreadFile" "Illegal Record Number for File: <FileName> and Record: <n>" unless
   // 1 <= RecordNumber <= LastRecord; the physical layer's errors.
@@ -256,50 +256,50 @@ class cBusinessBasic {
   void LreadFileInto(const LogicalFileArgument& LogicalFile, int32_t RecordNumber,
                      std::string& Record, OrbArgument Orb = {});
 
-  // 23. Replaces record RecordNumber with Data. Changes: the record; Orb becomes False. Raises,
+  // Replaces record RecordNumber with Data. Changes: the record; Orb becomes False. Raises,
   // writing nothing: -10 "LogicalOpen"; 81 "iLwriteFile" as LreadFile; 36 "iLwriteFile" "Illegal
   // Data length for this record.  Size is: <len> and should be <RecordLength>".
   void LwriteFile(const LogicalFileArgument& LogicalFile, int32_t RecordNumber,
                   const std::string& Data, OrbArgument Orb = {});
 
-  // 24. The number of keys of an index file. Changes: Orb becomes False. Raises: -10 "LogicalOpen",
+  // The number of keys of an index file. Changes: Orb becomes False. Raises: -10 "LogicalOpen",
   // the physical layer's errors, the engine's damaged-index error.
   int32_t KCount(const LogicalFileArgument& LogicalFile, OrbArgument Orb = {});
 
   // ---- System ---------------------------------------------------------------------------------
 
-  // 25. The shared system values (server mUNCDrive, data directory mDirectory, terminal id,
+  // The shared system values (server mUNCDrive, data directory mDirectory, terminal id,
   // computer name, address); nullptr before InitializeVBB.
   std::shared_ptr<cSystem> VornSys() const;
 
-  // 26. The current date and time of this computer's clock.
+  // The current date and time of this computer's clock.
   DateTime Now();
 
   // ---- Locks (this system grants none) --------------------------------------------------------
 
-  // 27. Asks for a lock on LockLength bytes at Position of FileName. Returns 0 (no lock).
+  // Asks for a lock on LockLength bytes at Position of FileName. Returns 0 (no lock).
   int32_t PhysicalLock(const std::string& FileName, int32_t Position, int32_t LockLength);
 
-  // 28. Asks for a lock on record RecordNumber of a logical file. Returns 0 (no lock). Raises -10
+  // Asks for a lock on record RecordNumber of a logical file. Returns 0 (no lock). Raises -10
   // "LogicalOpen" for an unknown name, 6 when the record's offset overflows.
   int32_t LogicalLock(const LogicalFileArgument& LogicalFile, int32_t RecordNumber);
 
-  // 29. Releases a lock. Returns 0.
+  // Releases a lock. Returns 0.
   int32_t ReleaseLock(int32_t LockNumber);
 
   // ---- Direct files ---------------------------------------------------------------------------
 
-  // 30. Deletes record RecordNumber of a direct file: it becomes zero bytes on the free list.
+  // Deletes record RecordNumber of a direct file: it becomes zero bytes on the free list.
   // Changes: the record and the file header; Orb becomes False. Raises: -10 "LogicalOpen"; 81
   // "iLreadFile" for a number out of range; 81 "DelRec" "Attempt to delete a deleted record".
   void DelRec(const LogicalFileArgument& LogicalFile, int32_t RecordNumber, OrbArgument Orb = {});
 
-  // 31. Would allocate a record of a direct file into RecordNumber under a lock on record zero;
+  // Would allocate a record of a direct file into RecordNumber under a lock on record zero;
   // as no lock is ever granted it raises 57 "iGetRec" "Could not obtain a Lock on Record Zero of
   // <FileName>" and changes nothing. Also -10 "LogicalOpen" for an unknown name.
   void GetRec(const LogicalFileArgument& LogicalFile, int32_t& RecordNumber, OrbArgument Orb = {});
 
-  // 32. Makes the file empty in place: type "I" gets an index header for KeyLength-byte keys
+  // Makes the file empty in place: type "I" gets an index header for KeyLength-byte keys
   // (DuplicateKeys allowed or not, BlockingFactor percent fill) and an empty root leaf; type "L"
   // a direct-file header and LastRecord zero records; other types nothing. Changes: the file; Orb
   // becomes False. Raises -10 "LogicalOpen", 11 for an index with KeyLength -4, write errors.
@@ -312,7 +312,7 @@ class cBusinessBasic {
   // "LogicalOpen" for an unknown name, the physical layer's errors and the engine's
   // damaged-index error.
 
-  // 33. Positions on the first key not below Key (cut or padded with zero bytes to the key
+  // Positions on the first key not below Key (cut or padded with zero bytes to the key
   // length, in Key). Exact match: Rec = its record. Otherwise Rec = minus the record of the next
   // greater key and Key = that key; above every key Rec 0 and Key all bytes 255. A block number
   // beyond the file shows the critical message "Index is returning information out of Range.
@@ -320,34 +320,34 @@ class cBusinessBasic {
   void KFind(const LogicalFileArgument& LogicalFile, std::string& Buff, std::string& Key,
              int32_t& Rec, OrbArgument Orb = {});
 
-  // 34. Positions on the last key: Key and Rec. An empty index: Rec 0, Key unchanged.
+  // Positions on the last key: Key and Rec. An empty index: Rec 0, Key unchanged.
   void KLast(const LogicalFileArgument& LogicalFile, std::string& Buff, std::string& Key,
              int32_t& Rec, OrbArgument Orb = {});
 
-  // 35. The key after the cursor into Key and Rec; past the last key Rec 0 (Key and Buff then
+  // The key after the cursor into Key and Rec; past the last key Rec 0 (Key and Buff then
   // unchanged). Buff must come from KFind, KLast, KNext or KPrev on the same index.
   void KNext(const LogicalFileArgument& LogicalFile, std::string& Buff, std::string& Key,
              int32_t& Rec, OrbArgument Orb = {});
 
-  // 36. The key before the cursor into Key and Rec; before the first key Rec 0 and Buff as it
+  // The key before the cursor into Key and Rec; before the first key Rec 0 and Buff as it
   // was.
   void KPrev(const LogicalFileArgument& LogicalFile, std::string& Buff, std::string& Key,
              int32_t& Rec, OrbArgument Orb = {});
 
   // ---- More helpers ---------------------------------------------------------------------------
 
-  // 37. The pieces of Expression between occurrences of Delimiter (Compare 0 case-sensitive, 1
+  // The pieces of Expression between occurrences of Delimiter (Compare 0 case-sensitive, 1
   // not), at most Limit pieces (-1 all, 0 none, n the last holding the rest), dropping every piece
   // that is empty or still holds Delimiter. An omitted (empty) Delimiter splits nothing.
   std::vector<std::string> Split(std::string Expression, std::string Delimiter = std::string(),
                                  int32_t Limit = -1, int32_t Compare = 0);
 
-  // 38. System values: 1 day, 2 month, 3 year of today, 4 terminal id as a number, 28 today as
+  // System values: 1 day, 2 month, 3 year of today, 4 terminal id as a number, 28 today as
   // MMDDYY, 128 as YYMMDD, 152 today's day number; others 0. Raises for 4: 91 without system
   // values, 13 when the terminal id is not a number.
   int32_t Sys(int32_t value);
 
-  // 39. Conversions selected by Var1: 10 (Var2 0, Var3 a 4-character text) replaces the first
+  // Conversions selected by Var1: 10 (Var2 0, Var3 a 4-character text) replaces the first
   // four characters of the code alphabet until the next Create; 11 day number Var2 to date Var6
   // with month Var3, day Var4, two-digit year Var5; 12 month Var3, day Var4, year Var5 to day
   // number Var2. Var2 counts as 0 for 10 when it is empty, a number 0, False or a text reading 0.

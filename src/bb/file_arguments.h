@@ -21,17 +21,13 @@ namespace brimvale {
 class LogicalFileArgument {
  public:
   LogicalFileArgument(std::shared_ptr<cLogicalFile> file)  // NOLINT(runtime/explicit)
-      : file_(std::move(file)), is_object_(true) {}
-  LogicalFileArgument(std::nullptr_t) : is_object_(true) {}      // NOLINT(runtime/explicit)
+      : file_(std::move(file)) {}
+  LogicalFileArgument(std::nullptr_t) {}                         // NOLINT(runtime/explicit)
   LogicalFileArgument(const std::string& name) : name_(name) {}  // NOLINT(runtime/explicit)
   LogicalFileArgument(std::string_view name) : name_(name) {}    // NOLINT(runtime/explicit)
   LogicalFileArgument(const char* name) : name_(name) {}         // NOLINT(runtime/explicit)
   // Raises 13 for a list.
   LogicalFileArgument(const Variant& name) : name_(name.ToText()) {}  // NOLINT(runtime/explicit)
-
-  bool IsObject() const { return is_object_; }
-  const std::shared_ptr<cLogicalFile>& Object() const { return file_; }
-  const std::string& Name() const { return name_; }
 
   // The object itself, or the file LogicalOpen finds for the name (opening it on first use; it
   // stays in the logical-file table). Raises -10 "LogicalOpen" "File not Found: "<name>"" when
@@ -45,7 +41,6 @@ class LogicalFileArgument {
   std::shared_ptr<cLogicalFile> file_;
   mutable std::shared_ptr<cLogicalFile> opened_;  // a file LogicalOpen opened for the name
   std::string name_;
-  bool is_object_ = false;
 };
 
 // A physical file: a cOpenFile (nullptr included) or a file name (a bare name in the data
@@ -59,10 +54,6 @@ class OpenFileArgument {
   OpenFileArgument(std::string_view name) : name_(name) {}         // NOLINT(runtime/explicit)
   OpenFileArgument(const char* name) : name_(name) {}              // NOLINT(runtime/explicit)
   OpenFileArgument(const Variant& name) : name_(name.ToText()) {}  // NOLINT(runtime/explicit)
-
-  bool IsObject() const { return is_object_; }
-  const std::shared_ptr<cOpenFile>& Object() const { return file_; }
-  const std::string& Name() const { return name_; }
 
   // The object itself, or what iOpenFile gives for a copy of the name (the table's descriptor or
   // a newly opened file; nullptr when the file cannot be opened). The name held here, and so the

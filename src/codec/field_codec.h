@@ -40,10 +40,6 @@ namespace codec_internal {
 // The checked path of Unpack: every case, the errors included.
 int32_t UnpackChecked(std::string_view OpCode, std::string_view Data, int32_t Position);
 
-}  // namespace codec_internal
-
-namespace codec_internal {
-
 // Width in bytes (0: not a code) and signedness of each one-letter code, by its byte.
 struct CodeShape {
   uint8_t width = 0;

@@ -14,7 +14,7 @@
 
 namespace brimvale::hostbuilder {
 
-struct DirectFileSpec {
+struct DirectFileContents {
   int32_t record_length = 0;
   int32_t last_record = 0;
   // Live records by number: record_length bytes each, in-use marker (positions 1-2) 1 or more.
@@ -34,11 +34,11 @@ std::string LiveRecord(int32_t record_length, const std::string& payload, int32_
 // records 1 .. last_record. Throws std::invalid_argument for a record number outside
 // 1 .. last_record, a record of the wrong length or without an in-use marker, a number both live
 // and deleted or deleted twice.
-std::string BuildDirectFile(const DirectFileSpec& spec);
+std::string BuildDirectFile(const DirectFileContents& contents);
 
 // Places the file at block position of a data file and adds its directory entry (type 'L').
 void PlaceDirectFile(DataFileBuilder& data_file, const std::string& name, int32_t position,
-                     const DirectFileSpec& spec);
+                     const DirectFileContents& contents);
 
 }  // namespace brimvale::hostbuilder
 

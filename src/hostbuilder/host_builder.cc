@@ -38,20 +38,20 @@ std::string LinksRecord(std::string_view link_file, std::string_view resolution_
   return record;
 }
 
-std::string DirectoryEntry(const LogicalFileSpec& spec) {
+std::string DirectoryEntry(const LogicalFileEntry& file) {
   using namespace host_format;
   std::string entry(kEntryLength, '\0');
-  entry.replace(kEntryNamePos - 1, kEntryNameWidth, Fixed(spec.name, kEntryNameWidth, '\0'));
-  if (spec.flags != 0) {
-    entry.replace(kEntryFlagsPos - 1, kEntryFlagsWidth, BigEndian(spec.flags, kEntryFlagsWidth));
+  entry.replace(kEntryNamePos - 1, kEntryNameWidth, Fixed(file.name, kEntryNameWidth, '\0'));
+  if (file.flags != 0) {
+    entry.replace(kEntryFlagsPos - 1, kEntryFlagsWidth, BigEndian(file.flags, kEntryFlagsWidth));
   }
   entry.replace(kEntryPositionPos - 1, kEntryPositionWidth,
-                BigEndian(spec.position, kEntryPositionWidth));
+                BigEndian(file.position, kEntryPositionWidth));
   entry.replace(kEntryRecordLengthPos - 1, kEntryRecordLengthWidth,
-                BigEndian(spec.record_length, kEntryRecordLengthWidth));
-  entry[kEntryTypePos - 1] = spec.type;
+                BigEndian(file.record_length, kEntryRecordLengthWidth));
+  entry[kEntryTypePos - 1] = file.type;
   entry.replace(kEntryLastRecordPos - 1, kEntryLastRecordWidth,
-                BigEndian(spec.last_record, kEntryLastRecordWidth));
+                BigEndian(file.last_record, kEntryLastRecordWidth));
   return entry;
 }
 
@@ -76,9 +76,9 @@ std::string Backslashed(std::string text) {
 DataFileBuilder::DataFileBuilder(HostBuilder* host, std::string resolution)
     : host_(host), resolution_(std::move(resolution)) {}
 
-DataFileBuilder& DataFileBuilder::AddLogical(const LogicalFileSpec& spec) {
-  specs_.push_back(spec);
-  directory_ += DirectoryEntry(spec);
+DataFileBuilder& DataFileBuilder::AddLogical(const LogicalFileEntry& file) {
+  entries_.push_back(file);
+  directory_ += DirectoryEntry(file);
   return *this;
 }
 
@@ -93,18 +93,18 @@ DataFileBuilder& DataFileBuilder::Place(uint64_t offset, const std::string& byte
   return *this;
 }
 
-const LogicalFileSpec& DataFileBuilder::Spec(const std::string& logical) const {
-  for (const auto& spec : specs_) {
-    if (spec.name == logical) return spec;
+const LogicalFileEntry& DataFileBuilder::Entry(const std::string& logical) const {
+  for (const auto& file : entries_) {
+    if (file.name == logical) return file;
   }
   throw std::runtime_error("host builder: no logical file " + logical);
 }
 
 DataFileBuilder& DataFileBuilder::PutRecord(const std::string& logical, int32_t record,
                                             const std::string& bytes) {
-  const LogicalFileSpec& spec = Spec(logical);
-  uint64_t offset = static_cast<uint64_t>(record) * static_cast<uint64_t>(spec.record_length) +
-                    static_cast<uint64_t>(spec.position) * host_format::kBlockSize;
+  const LogicalFileEntry& file = Entry(logical);
+  uint64_t offset = static_cast<uint64_t>(record) * static_cast<uint64_t>(file.record_length) +
+                    static_cast<uint64_t>(file.position) * host_format::kBlockSize;
   return Place(offset, bytes);
 }
 

@@ -31,7 +31,7 @@ std::string BigEndian(int64_t value, size_t width);
 std::string LinksRecord(std::string_view link_file, std::string_view resolution_file);
 
 // A logical file as a directory entry describes it.
-struct LogicalFileSpec {
+struct LogicalFileEntry {
   std::string name;          // up to 10 bytes; padded with NULs
   char type = 'L';           // 'L' direct, 'I' index, anything else plain
   int32_t position = 0;      // first block inside the data file
@@ -41,7 +41,7 @@ struct LogicalFileSpec {
 };
 
 // One 32-byte directory entry.
-std::string DirectoryEntry(const LogicalFileSpec& spec);
+std::string DirectoryEntry(const LogicalFileEntry& file);
 
 class HostBuilder;
 
@@ -51,7 +51,7 @@ class DataFileBuilder {
   DataFileBuilder(HostBuilder* host, std::string resolution);
 
   // Adds a directory entry. Entries are written in the order added.
-  DataFileBuilder& AddLogical(const LogicalFileSpec& spec);
+  DataFileBuilder& AddLogical(const LogicalFileEntry& file);
   // Adds raw entry bytes (damaged or hostile entries for tests).
   DataFileBuilder& AddRawEntry(const std::string& bytes);
 
@@ -60,7 +60,7 @@ class DataFileBuilder {
   // Record number of a logical file already added: offset record * record_length + position * 512.
   DataFileBuilder& PutRecord(const std::string& logical, int32_t record, const std::string& bytes);
 
-  const LogicalFileSpec& Spec(const std::string& logical) const;
+  const LogicalFileEntry& Entry(const std::string& logical) const;
   const std::string& resolution() const { return resolution_; }
   std::string directory_share_path() const;  // "\\server\KELDLNK\D1\FILE12"
   std::string data_share_path() const;       // "\\server\KELDLNK\D1\FILEDB"
@@ -72,7 +72,7 @@ class DataFileBuilder {
  private:
   HostBuilder* host_;
   std::string resolution_;
-  std::vector<LogicalFileSpec> specs_;
+  std::vector<LogicalFileEntry> entries_;
   std::string directory_;
   std::string data_;
 };

@@ -222,13 +222,13 @@ void CheckIndexImage(const IndexImage& image) {
 
 void PlaceIndex(DataFileBuilder& data_file, const std::string& name, int32_t position,
                 const IndexImage& image) {
-  LogicalFileSpec spec;
-  spec.name = name;
-  spec.type = 'I';
-  spec.position = position;
-  spec.record_length = kBlockSize;
-  spec.last_record = image.blocks;
-  data_file.AddLogical(spec);
+  LogicalFileEntry entry;
+  entry.name = name;
+  entry.type = 'I';
+  entry.position = position;
+  entry.record_length = kBlockSize;
+  entry.last_record = image.blocks;
+  data_file.AddLogical(entry);
   data_file.Place(static_cast<uint64_t>(position) * kBlockSize, image.bytes);
 }
 

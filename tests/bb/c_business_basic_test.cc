@@ -31,7 +31,7 @@ class FacadeTest : public testing::ShareTest {
     host().WriteLinksFile(
         {{":D1:LINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}, {":D1:GHOST", "D1:FILE12"}});
     auto& data = host().DataFile("D1:FILE12");
-    hb::DirectFileSpec lines;
+    hb::DirectFileContents lines;
     lines.record_length = kRecordLength;
     lines.last_record = 3;
     lines.records[1] = hb::LiveRecord(kRecordLength, std::string("\0\x07", 2) + "FIRST");

@@ -55,7 +55,7 @@ class ReadOnlyTest : public testing::ShareTest {
                            {":D1:NODIR", "D1:NOFILE12"},
                            {":D1:NODATA", "D1:OTHER12"}});
     auto& data = host().DataFile("D1:FILE12");
-    hb::DirectFileSpec lines;
+    hb::DirectFileContents lines;
     lines.record_length = kRecordLength;
     lines.last_record = 3;
     lines.records[1] = hb::LiveRecord(kRecordLength, std::string("\0\x07", 2) + "FIRST");

@@ -33,16 +33,16 @@ class KeyedTest : public ShareTest {
   // Writes the data file and opens the logical file as its directory entry describes it.
   std::shared_ptr<cLogicalFile> Open(const std::string& name) {
     Data().Write();
-    const hostbuilder::LogicalFileSpec& spec = Data().Spec(name);
+    const hostbuilder::LogicalFileEntry& entry = Data().Entry(name);
     std::string path = Data().data_share_path();
     auto file = std::make_shared<cLogicalFile>();
     file->FileName = name;
-    file->FileType = std::string(1, spec.type);
+    file->FileType = std::string(1, entry.type);
     file->OpenFile = iOpenFile(path);
     EXPECT_NE(file->OpenFile, nullptr);
-    file->Position = spec.position;
-    file->RecordLength = spec.record_length;
-    file->LastRecord = spec.last_record;
+    file->Position = entry.position;
+    file->RecordLength = entry.record_length;
+    file->LastRecord = entry.last_record;
     return file;
   }
 

@@ -12,9 +12,9 @@
 namespace brimvale::testing {
 namespace {
 
-using hostbuilder::DirectFileSpec;
+using hostbuilder::DirectFileContents;
 using hostbuilder::LiveRecord;
-using hostbuilder::LogicalFileSpec;
+using hostbuilder::LogicalFileEntry;
 
 class RecordAccessTest : public KeyedTest {
  protected:
@@ -198,22 +198,22 @@ TEST_F(RecordAccessTest, DelRecChainsTheFreeListAsTheBuilderDoes) {
   EXPECT_EQ(file->ActiveCount(), 0);
 
   // The builder's direct file with the same history is byte for byte what the engine left.
-  DirectFileSpec spec;
-  spec.record_length = 64;
-  spec.last_record = 10;
-  spec.deleted = {5, 9};
-  spec.highest_used = 0;
-  std::string built = hostbuilder::BuildDirectFile(spec);
+  DirectFileContents contents;
+  contents.record_length = 64;
+  contents.last_record = 10;
+  contents.deleted = {5, 9};
+  contents.highest_used = 0;
+  std::string built = hostbuilder::BuildDirectFile(contents);
   EXPECT_EQ(bytes.substr(base, built.size()), built);
 }
 
 TEST_F(RecordAccessTest, BuiltDirectFileDeletesOntoItsFreeList) {
-  DirectFileSpec spec;
-  spec.record_length = 20;
-  spec.last_record = 6;
-  spec.records = {{1, LiveRecord(20, "one")}, {4, LiveRecord(20, "four")}};
-  spec.deleted = {2, 6};
-  hostbuilder::PlaceDirectFile(Data(), "DIRB", 4, spec);
+  DirectFileContents contents;
+  contents.record_length = 20;
+  contents.last_record = 6;
+  contents.records = {{1, LiveRecord(20, "one")}, {4, LiveRecord(20, "four")}};
+  contents.deleted = {2, 6};
+  hostbuilder::PlaceDirectFile(Data(), "DIRB", 4, contents);
   auto file = Open("DIRB");
   bool orb = true;
   EXPECT_EQ(file->ActiveCount(), 2);

@@ -58,7 +58,7 @@ class LinesTest : public ShareTest {
                                     const std::vector<int32_t>& deleted = {},
                                     std::vector<std::string> comodi = {}, int32_t last_record = -1,
                                     int32_t leaf_fill = 0, bool with_comodi = true) {
-    hostbuilder::DirectFileSpec linel, elinel;
+    hostbuilder::DirectFileContents linel, elinel;
     linel.record_length = elinel.record_length = kHalf;
     int32_t last = last_record;
     if (last < 0) {

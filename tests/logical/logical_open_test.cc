@@ -11,7 +11,7 @@
 namespace brimvale {
 namespace {
 
-using hostbuilder::LogicalFileSpec;
+using hostbuilder::LogicalFileEntry;
 
 // Counts the calls that reach the file system.
 class CountingPlatform : public testing::TestPlatform {

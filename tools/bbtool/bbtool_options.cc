@@ -9,13 +9,13 @@ namespace brimvale::bbtool {
 
 namespace {
 
-struct CommandSpec {
+struct CommandInfo {
   Command command;
   size_t operands;  // after the command word
 };
 
-const std::map<std::string, CommandSpec>& Commands() {
-  static const std::map<std::string, CommandSpec> commands = {
+const std::map<std::string, CommandInfo>& Commands() {
+  static const std::map<std::string, CommandInfo> commands = {
       {"links", {Command::kLinks, 0}}, {"lines", {Command::kLines, 0}},
       {"keys", {Command::kKeys, 1}},   {"find", {Command::kFind, 2}},
       {"count", {Command::kCount, 1}}, {"read", {Command::kRead, 2}},
