@@ -17,6 +17,7 @@ namespace brimvale {
 namespace {
 
 namespace hb = hostbuilder;
+using testing::ErrorOf;
 
 // A started data layer over a host with a direct file LINEL (16-byte records), an index COMODI
 // and a plain file LOOSE, all in D1:FILE12 -> FILEDB.
@@ -52,16 +53,6 @@ class FacadeTest : public testing::ShareTest {
   void TearDown() override {
     bb_.reset();
     ShareTest::TearDown();
-  }
-
-  static BBError ErrorOf(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const BBError& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return BBError(0, "", "");
   }
 
   std::shared_ptr<cBusinessBasic> bb_;

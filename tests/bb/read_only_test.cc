@@ -136,7 +136,7 @@ TEST_F(ReadOnlyTest, EveryHostFileIsOpenedForReadingOnly) {
 TEST_F(ReadOnlyTest, MissingFilesAreReportedNotCreated) {
   fs::remove(Local("LINKSFILE"));
   Process().read_only = true;
-  BBError e = testing::Caught([] { cBusinessBasic::Create(); });
+  BBError e = testing::ErrorOf([] { cBusinessBasic::Create(); });
   EXPECT_EQ(e.number(), 53);
   EXPECT_EQ(e.description(), "File not found: \\\\host1\\KELDLNK\\LINKSFILE");
   EXPECT_FALSE(fs::exists(Local("LINKSFILE")));
@@ -183,7 +183,7 @@ TEST_F(ReadOnlyTest, EveryWriteIsRefused) {
       {"DelRec", [&] { bb_->DelRec("LINEL", 1); }, "DelRec", "LINEL"},
   };
   for (const Case& c : cases) {
-    BBError e = testing::Caught(c.call);
+    BBError e = testing::ErrorOf(c.call);
     EXPECT_EQ(e.number(), 70) << c.name;
     EXPECT_EQ(e.source(), c.source) << c.name;
     EXPECT_EQ(e.description(), "The data layer is read-only: " + c.file + " is not written")

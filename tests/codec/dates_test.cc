@@ -16,7 +16,7 @@ namespace brimvale {
 namespace {
 
 using testing::Bytes;
-using testing::Caught;
+using testing::ErrorOf;
 using testing::RaisedNumber;
 
 class Dates : public ::testing::Test {

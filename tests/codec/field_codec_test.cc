@@ -14,7 +14,7 @@ namespace brimvale {
 namespace {
 
 using testing::Bytes;
-using testing::Caught;
+using testing::ErrorOf;
 using testing::RaisedNumber;
 
 struct CodecCase {
@@ -83,23 +83,23 @@ TEST(FieldCodec, ByReferenceCodeIsUpperCasedInPlace) {
 
 TEST(FieldCodec, FieldPastTheEndRaises31WithExactDescription) {
   std::string data(5, 'x');
-  BBError e = Caught([&] { Pack("C", data, 1, 5); });
+  BBError e = ErrorOf([&] { Pack("C", data, 1, 5); });
   EXPECT_EQ(e.number(), 31);
   EXPECT_EQ(e.source(), "Pack");
   EXPECT_EQ(e.description(), "Invalid Subscript.  Pack \"C\", Data$, 5   Len(Data$) = 5");
   EXPECT_EQ(data, "xxxxx");
 
   std::string code = "k";
-  e = Caught([&] { Unpack(code, data, 4); });
+  e = ErrorOf([&] { Unpack(code, data, 4); });
   EXPECT_EQ(e.number(), 31);
   EXPECT_EQ(e.source(), "UnPack");
   EXPECT_EQ(e.description(), "Invalid Subscript.  UnPack(\"K\", Data$, 4)   Len(Data$) = 5");
   EXPECT_EQ(code, "K");
 
-  e = Caught([&] { Unpack("B", data, 6); });
+  e = ErrorOf([&] { Unpack("B", data, 6); });
   EXPECT_EQ(e.description(), "Invalid Subscript.  UnPack(\"B\", Data$, 6)   Len(Data$) = 5");
   // A position near the 32-bit limit cannot wrap past the check.
-  e = Caught([&] { Pack("L", data, 0, 2147483647); });
+  e = ErrorOf([&] { Pack("L", data, 0, 2147483647); });
   EXPECT_EQ(e.description(), "Invalid Subscript.  Pack \"L\", Data$, 2147483647   Len(Data$) = 5");
 }
 
@@ -114,24 +114,24 @@ TEST(FieldCodec, LastByteBoundaryForEveryCode) {
     EXPECT_THROW(Pack(code, data, 1, 8 - width), BBError);
     EXPECT_THROW(Unpack(code, data, 8 - width), BBError);
     const std::string empty;
-    EXPECT_EQ(Caught([&] { Unpack(code, empty, 1); }).number(), 31);
+    EXPECT_EQ(ErrorOf([&] { Unpack(code, empty, 1); }).number(), 31);
   }
 }
 
 TEST(FieldCodec, UnknownCodeRaises100BeforeTheLengthCheck) {
   std::string data;
-  BBError e = Caught([&] { Unpack("q", data, 1); });
+  BBError e = ErrorOf([&] { Unpack("q", data, 1); });
   EXPECT_EQ(e.number(), 100);
   EXPECT_EQ(e.source(), "UnPack");
   EXPECT_EQ(e.description(), "Unknown OpCode = \"Q\"");
 
   std::string code = "";
-  e = Caught([&] { Pack(code, data, 1, 1); });
+  e = ErrorOf([&] { Pack(code, data, 1, 1); });
   EXPECT_EQ(e.number(), 100);
   EXPECT_EQ(e.source(), "Pack");
   EXPECT_EQ(e.description(), "Unknown OpCode = \"\"");
 
-  e = Caught([&] { Pack("cc", data, 1, 1); });
+  e = ErrorOf([&] { Pack("cc", data, 1, 1); });
   EXPECT_EQ(e.description(), "Unknown OpCode = \"CC\"");
 }
 
@@ -140,25 +140,25 @@ TEST(FieldCodec, UnknownCodeRaises100BeforeTheLengthCheck) {
 TEST(FieldCodec, CodeUpperCasingFoldsWindows1252Letters) {
   std::string data(4, '\0');
   std::string code = "\xE9" "c\xFF";
-  BBError e = Caught([&] { Unpack(code, data, 1); });
+  BBError e = ErrorOf([&] { Unpack(code, data, 1); });
   EXPECT_EQ(code, "\xC9" "C\x9F");
   EXPECT_EQ(e.description(), "Unknown OpCode = \"\xC9" "C\x9F\"");
   code = "\xE9";
-  e = Caught([&] { Pack(code, data, 1, 1); });
+  e = ErrorOf([&] { Pack(code, data, 1, 1); });
   EXPECT_EQ(code, "\xC9");
   EXPECT_EQ(e.description(), "Unknown OpCode = \"\xC9\"");
-  EXPECT_EQ(Caught([&] { Unpack("\xF7", data, 1); }).description(), "Unknown OpCode = \"\xF7\"");
+  EXPECT_EQ(ErrorOf([&] { Unpack("\xF7", data, 1); }).description(), "Unknown OpCode = \"\xF7\"");
 }
 
 TEST(FieldCodec, PositionBelowOneRaises5AfterTheOtherChecks) {
   std::string data(4, 'x');
-  BBError e = Caught([&] { Pack("C", data, 1, 0); });
+  BBError e = ErrorOf([&] { Pack("C", data, 1, 0); });
   EXPECT_EQ(e.number(), kErrInvalidCall);
   EXPECT_EQ(data, "xxxx");
-  EXPECT_EQ(Caught([&] { Unpack("L", data, -3); }).number(), kErrInvalidCall);
+  EXPECT_EQ(ErrorOf([&] { Unpack("L", data, -3); }).number(), kErrInvalidCall);
   // When the length check fails too, 31 wins: an empty record and position 0 for a 2-byte code.
-  EXPECT_EQ(Caught([&] { Unpack("C", std::string(), 0); }).number(), 31);
-  EXPECT_EQ(Caught([&] { Unpack("X", data, 0); }).number(), 100);
+  EXPECT_EQ(ErrorOf([&] { Unpack("C", std::string(), 0); }).number(), 31);
+  EXPECT_EQ(ErrorOf([&] { Unpack("X", data, 0); }).number(), 100);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace brimvale {
 namespace {
 
 using testing::Bytes;
-using testing::Caught;
+using testing::ErrorOf;
 using testing::RaisedNumber;
 
 struct Thing {

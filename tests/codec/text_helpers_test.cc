@@ -12,7 +12,7 @@ namespace brimvale {
 namespace {
 
 using testing::Bytes;
-using testing::Caught;
+using testing::ErrorOf;
 using testing::RaisedNumber;
 
 class TextHelpers : public ::testing::Test {

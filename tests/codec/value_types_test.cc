@@ -14,7 +14,7 @@ namespace brimvale {
 namespace {
 
 using testing::Bytes;
-using testing::Caught;
+using testing::ErrorOf;
 using testing::RaisedNumber;
 
 TEST(DateTime, PartsSerialDaysAndFormats) {

@@ -131,7 +131,7 @@ TEST_F(StartupTest, ReadErrorOfAnOpenedTerminalMapPassesToTheCreator) {
   host().WriteTtymap({"OTHER 3", "PC01 12"});
   FailingMapPlatform failing;
   Process().platform = &failing;
-  BBError e = testing::Caught([] { cBusinessBasic::Create(); });
+  BBError e = testing::ErrorOf([] { cBusinessBasic::Create(); });
   EXPECT_EQ(e.number(), 57);
   EXPECT_EQ(e.description(), "Device I/O error: ttymap");
   EXPECT_EQ(Lines(ListId::kList1), ExpectedUntilTtymap());

@@ -57,18 +57,6 @@ class KeyedTest : public ShareTest {
   }
 };
 
-// Runs call and returns the error it raises; fails the test when it raises nothing.
-template <typename F>
-BBError ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const BBError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error raised";
-  return BBError(0, "", "");
-}
-
 }  // namespace brimvale::testing
 
 #endif  // BRIMVALE_TESTS_KEYED_KEYED_FIXTURE_H_

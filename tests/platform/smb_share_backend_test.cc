@@ -18,6 +18,7 @@
 
 #include "platform/error.h"
 #include "platform/linux_platform.h"
+#include "support/errors.h"
 #include "support/samba_server.h"
 #include "support/silent_listener.h"
 
@@ -35,6 +36,7 @@ namespace brimvale {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ErrorOf;
 using testing::SambaServer;
 
 #if BRIMVALE_HAVE_SMB
@@ -47,16 +49,6 @@ std::string Slurp(const fs::path& path) {
 void Spill(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-BBError Raised(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const BBError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "nothing raised";
-  return BBError(0, "", "");
 }
 
 int SocketCount() {
@@ -111,7 +103,7 @@ class SmbBackendTest : public ::testing::Test {
 TEST_F(SmbBackendTest, ReadsAndWritesAtOffsetsLikeALocalFile) {
   const std::string unc = Unc("KELDLNK", "D1\\DATA");
   fs::create_directories(Local("KELDLNK", "D1"));
-  BBError missing = Raised([&] { backend_->Open(unc, OpenMode::kExisting); });
+  BBError missing = ErrorOf([&] { backend_->Open(unc, OpenMode::kExisting); });
   EXPECT_EQ(missing.number(), 53);
   EXPECT_EQ(missing.source(), "Open");
   EXPECT_NE(missing.description().find("File not found: " + unc), std::string::npos)
@@ -149,7 +141,7 @@ TEST_F(SmbBackendTest, ReadsAndWritesAtOffsetsLikeALocalFile) {
   EXPECT_EQ(backend_->Open(unc, OpenMode::kOutput)->Size(), 0u);
   EXPECT_EQ(Slurp(Local("KELDLNK", "D1/DATA")), "");
 
-  EXPECT_EQ(Raised([&] { backend_->Open(Unc("KELDLNK", "D1"), OpenMode::kExisting); }).number(), 75)
+  EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("KELDLNK", "D1"), OpenMode::kExisting); }).number(), 75)
       << "a directory is no file";
 }
 
@@ -208,12 +200,12 @@ TEST_F(SmbBackendTest, CopyFromLocalReplacesTheTarget) {
   }
   EXPECT_EQ(names, std::vector<std::string>{"Brimvale.Log"}) << "no temporary file left";
 
-  BBError no_source = Raised(
+  BBError no_source = ErrorOf(
       [&] { backend_->CopyFromLocal((fs::path(pattern) / "none").string(), Unc("CATCON", "x")); });
   EXPECT_EQ(no_source.number(), 53);
   EXPECT_EQ(no_source.source(), "FileCopy");
   BBError no_share =
-      Raised([&] { backend_->CopyFromLocal(local.string(), Unc("NOSHARE", "Brimvale.Log")); });
+      ErrorOf([&] { backend_->CopyFromLocal(local.string(), Unc("NOSHARE", "Brimvale.Log")); });
   EXPECT_EQ(no_share.number(), 53);
   EXPECT_EQ(no_share.source(), "FileCopy");
   EXPECT_NE(no_share.description().find(Unc("NOSHARE", "Brimvale.Log")), std::string::npos)
@@ -226,30 +218,30 @@ TEST_F(SmbBackendTest, CopyFromLocalReplacesTheTarget) {
 TEST_F(SmbBackendTest, ReadOnlyShareIsOpenedForReadingOnlyWhenAskedSo) {
   Spill(Local("READONLY", "DATA"), "abcdef");
   for (OpenMode mode : {OpenMode::kExisting, OpenMode::kReadWrite, OpenMode::kOutput}) {
-    EXPECT_EQ(Raised([&] { backend_->Open(Unc("READONLY", "DATA"), mode); }).number(), 70)
+    EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("READONLY", "DATA"), mode); }).number(), 70)
         << static_cast<int>(mode);
   }
-  EXPECT_EQ(Raised([&] { backend_->Open(Unc("READONLY", "NEW"), OpenMode::kReadWrite); }).number(),
+  EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("READONLY", "NEW"), OpenMode::kReadWrite); }).number(),
             70);
   auto file = backend_->Open(Unc("READONLY", "DATA"), OpenMode::kReadOnly);
   char buf[3];
   EXPECT_EQ(file->ReadAt(2, 3, buf), 3u);
   EXPECT_EQ(std::string(buf, 3), "cde");
-  EXPECT_EQ(Raised([&] { file->WriteAt(0, "x", 1); }).number(), 70);
+  EXPECT_EQ(ErrorOf([&] { file->WriteAt(0, "x", 1); }).number(), 70);
   EXPECT_EQ(Slurp(Local("READONLY", "DATA")), "abcdef");
   EXPECT_FALSE(fs::exists(Local("READONLY", "NEW")));
-  EXPECT_EQ(Raised([&] { backend_->Open(Unc("READONLY", "NONE"), OpenMode::kReadOnly); }).number(),
+  EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("READONLY", "NONE"), OpenMode::kReadOnly); }).number(),
             53);
 }
 
 // A file whose folder does not exist is a path not found (76), on a share that answers.
 TEST_F(SmbBackendTest, MissingFolderIsPathNotFound) {
   for (OpenMode mode : {OpenMode::kExisting, OpenMode::kReadWrite, OpenMode::kReadOnly}) {
-    BBError e = Raised([&] { backend_->Open(Unc("KELDLNK", "NODIR\\FILE"), mode); });
+    BBError e = ErrorOf([&] { backend_->Open(Unc("KELDLNK", "NODIR\\FILE"), mode); });
     EXPECT_EQ(e.number(), 76) << static_cast<int>(mode);
     EXPECT_EQ(e.description(), "Path not found: " + Unc("KELDLNK", "NODIR\\FILE"));
   }
-  EXPECT_EQ(Raised([&] { backend_->Open(Unc("KELDLNK", "NOFILE"), OpenMode::kExisting); }).number(),
+  EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("KELDLNK", "NOFILE"), OpenMode::kExisting); }).number(),
             53);
 }
 
@@ -259,13 +251,13 @@ TEST_F(SmbBackendTest, UnreachableServerAndMissingShareAreMissing) {
   EXPECT_FALSE(backend_->VolumeName(closed));
   EXPECT_FALSE(backend_->OpenText(closed + "ttymap"));
   EXPECT_TRUE(backend_->List(closed).empty());
-  BBError refused = Raised([&] { backend_->Open(closed + "LINKSFILE", OpenMode::kReadWrite); });
+  BBError refused = ErrorOf([&] { backend_->Open(closed + "LINKSFILE", OpenMode::kReadWrite); });
   EXPECT_EQ(refused.number(), 53);
   EXPECT_NE(refused.description().find("does not answer"), std::string::npos)
       << refused.description();
 
   BBError no_share =
-      Raised([&] { backend_->Open(Unc("NOSHARE", "LINKSFILE"), OpenMode::kReadWrite); });
+      ErrorOf([&] { backend_->Open(Unc("NOSHARE", "LINKSFILE"), OpenMode::kReadWrite); });
   EXPECT_EQ(no_share.number(), 53);
   EXPECT_NE(no_share.description().find("share NOSHARE not found"), std::string::npos)
       << no_share.description();
@@ -280,21 +272,21 @@ TEST_F(SmbBackendTest, SilentServerIsGivenUpAfterTheTimeout) {
   settings.timeout_ms = 1000;
   SmbShareBackend backend(settings);
   EXPECT_FALSE(backend.VolumeName(root));
-  EXPECT_NE(Raised([&] { backend.Open(root + "ttymap", OpenMode::kExisting); }).number(), 0);
+  EXPECT_NE(ErrorOf([&] { backend.Open(root + "ttymap", OpenMode::kExisting); }).number(), 0);
 }
 
 TEST_F(SmbBackendTest, LoginsToAShareThatNeedsAUser) {
   if (!server_->has_user()) GTEST_SKIP() << "user " << SambaServer::kUser << " could not be made";
   const std::string unc = Unc("SECURE", "DATA");
 
-  BBError guest = Raised([&] { backend_->Open(unc, OpenMode::kReadWrite); });
+  BBError guest = ErrorOf([&] { backend_->Open(unc, OpenMode::kReadWrite); });
   EXPECT_EQ(guest.number(), 70);
   EXPECT_NE(guest.description().find("refused the logon to share SECURE as a guest"),
             std::string::npos)
       << guest.description();
 
   SmbShareBackend wrong(Settings(SmbCredentials{"smbtest", "WrongPass99", ""}));
-  BBError denied = Raised([&] { wrong.Open(unc, OpenMode::kReadWrite); });
+  BBError denied = ErrorOf([&] { wrong.Open(unc, OpenMode::kReadWrite); });
   EXPECT_EQ(denied.number(), 70);
   EXPECT_NE(denied.description().find("as user smbtest"), std::string::npos)
       << denied.description();
@@ -319,7 +311,7 @@ TEST_F(SmbBackendTest, CredentialsFileFromTheEnvironment) {
   SmbShareBackend backend;  // reads the environment at each call
 
   ::chmod(file.c_str(), 0644);
-  BBError refused = Raised([&] { backend.Open(Unc("SECURE", "C"), OpenMode::kReadWrite); });
+  BBError refused = ErrorOf([&] { backend.Open(Unc("SECURE", "C"), OpenMode::kReadWrite); });
   EXPECT_EQ(refused.number(), 70);
   EXPECT_NE(refused.description().find("may be read by other users"), std::string::npos)
       << refused.description();
@@ -350,7 +342,7 @@ TEST_F(SmbBackendTest, FileRemovedBetweenTwoReads) {
   EXPECT_EQ(file->ReadAt(6, 4, buffer), 4u);
   EXPECT_EQ(std::string(buffer, 4), "6789");
   EXPECT_FALSE(backend_->Stat(Unc("KELDLNK", "GONE")));
-  EXPECT_EQ(Raised([&] { backend_->Open(Unc("KELDLNK", "GONE"), OpenMode::kExisting); }).number(),
+  EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("KELDLNK", "GONE"), OpenMode::kExisting); }).number(),
             53);
   EXPECT_FALSE(backend_->OpenText(Unc("KELDLNK", "GONE")));
 }

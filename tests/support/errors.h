@@ -24,13 +24,14 @@ inline int32_t RaisedNumber(const std::function<void()>& call) {
 }
 
 // The BBError the call raises; a test failure when it raises nothing.
-inline BBError Caught(const std::function<void()>& call) {
+template <typename F>
+BBError ErrorOf(F&& call) {
   try {
     call();
   } catch (const BBError& e) {
     return e;
   }
-  ADD_FAILURE() << "nothing raised";
+  ADD_FAILURE() << "no error raised";
   return BBError(0, "", "");
 }
 
