@@ -4,9 +4,10 @@
 //
 // value and floor are in the unit the figure names (ms per run, ns per call, reads or bytes per
 // live line, kB); ratio = value / floor. Each time is the median of --runs runs (default 5); the
-// line test and the key walks are timed in turns with their floors. The floors: the same positioned reads done by a minimal pread loop with no decoding (line test:
-// the reads the line test made, replayed; walks: the leaf blocks in chain order; LreadFile: one
-// pread of a record), and for counts the minimum the layout requires. The line-based lines
+// line test and the key walks are timed in turns with their floors. The floors: the same positioned
+// reads done by a minimal pread loop with no decoding (line test: the reads the line test made,
+// replayed; walks: the leaf blocks in chain order; LreadFile: one pread of a record), and for
+// counts the minimum the layout requires. The line-based lines
 // ("allocs ...", "peak heap ...") check the allocation and memory targets.
 //
 //   brimvale_floor_bench [--runs=N] [--lines=N] [--keys=N] [--only=line|keyed|calls]

@@ -24,8 +24,8 @@
 #include "app/line_test.h"
 #include "bb/c_business_basic.h"
 #include "bench_hosts.h"
-#include "env/initialize_vbb.h"
 #include "env/c_system.h"
+#include "env/initialize_vbb.h"
 #include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
 #include "keyed/record_access.h"
@@ -275,8 +275,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (name.find("RecordWalk") != std::string::npos && rows_[0].round_trip > 0) {
         const double per_record = seconds / brimvale::kRecords;
         std::printf("  one record: %.1f us = %.2f x the 512-byte round trip (%.1f us)\n",
-                    per_record * 1e6, per_record / rows_[0].round_trip,
-                    rows_[0].round_trip * 1e6);
+                    per_record * 1e6, per_record / rows_[0].round_trip, rows_[0].round_trip * 1e6);
       }
     }
   }

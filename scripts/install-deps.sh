@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev xvfb xauth python3
   samba smbclient libsmbclient-dev
-  clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind
+  clang-14 clang-format libclang-rt-14-dev libfuzzer-14-dev valgrind
   g++-mingw-w64-x86-64-posix wine wine64 zip unzip
 )
 missing=()

@@ -1,10 +1,10 @@
 #include "app/demo_host.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
-#include <iterator>
+#include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -37,9 +37,9 @@ constexpr int32_t kElinelBlock = 13;
 constexpr int32_t kComodiBlock = 25;
 
 struct DemoLine {
-  int32_t line;          // 0: a record never used
-  const char* alpha;     // three characters of the code alphabet
-  const char* name;      // up to 30 characters of the code alphabet
+  int32_t line;            // 0: a record never used
+  const char* alpha;       // three characters of the code alphabet
+  const char* name;        // up to 30 characters of the code alphabet
   const char* comodities;  // the line's own code first, then further codes in the index
   bool deleted;
 };
@@ -114,9 +114,9 @@ std::string LineRecord(const DemoLine& demo, int32_t record_number) {
   PutText(record, n % 3 == 0 ? "N" : "Y", 27, 1);
   PutText(record, std::string(1, demo.comodities[0]), 28, 1);
   Pack("B", record, 1 + n % 4, 29);
-  Pack("C", record, 6 + n % 5, 33);       // Stock_Depth
-  Pack("C", record, 40 + n % 30, 35);     // Re_Order_Percent
-  Pack("C", record, 18, 37);              // Low_GP_Waring_Perc
+  Pack("C", record, 6 + n % 5, 33);    // Stock_Depth
+  Pack("C", record, 40 + n % 30, 35);  // Re_Order_Percent
+  Pack("C", record, 18, 37);           // Low_GP_Waring_Perc
   PutText(record, "AN" + std::to_string(100 + n), 39, 6);
   PutText(record, "PR" + std::to_string(200 + n), 45, 6);
   for (int32_t level = 0; level < 6; ++level) {
@@ -135,21 +135,21 @@ std::string LineRecord(const DemoLine& demo, int32_t record_number) {
   Pack("L", record, 170 + 8 * n, 107);
   Pack("L", record, 4400000 + 12000 * n, 111);
   Pack("L", record, 3100000 + 9000 * n, 115);
-  Pack("C", record, 28, 119);                // Default_Cost_GP
+  Pack("C", record, 28, 119);  // Default_Cost_GP
   PutText(record, n % 5 == 0 ? "N" : "Y", 121, 1);
-  Pack("C", record, 5, 122);                 // Default_Frt_Markup
+  Pack("C", record, 5, 122);  // Default_Frt_Markup
   PutText(record, n % 2 == 0 ? "Y" : "N", 124, 1);
-  Pack("C", record, 50 + 10 * (n % 7), 125);  // High_Stock_Amount
-  PackText(record, "MAN", 127, 2);            // DataBase_Name
+  Pack("C", record, 50 + 10 * (n % 7), 125);    // High_Stock_Amount
+  PackText(record, "MAN", 127, 2);              // DataBase_Name
   Pack("B", record, n % 4 == 0 ? 12 : 0, 129);  // Warranty
   for (int32_t term = 0; term < 4; ++term) {
     Pack("B", record, 12 * (term + 1), 130 + 3 * term);
     Pack("C", record, 5 + 2 * term, 131 + 3 * term);
   }
   PutText(record, n % 6 == 0 ? "R" : "U", 142, 1);
-  Pack("L", record, 1000 + n, 143);           // Unit_Counter
-  Pack("B", record, 1, 147);                  // A_P_Company
-  Pack("L", record, 50000 + 13 * n, 148);     // A_P_Vendor
+  Pack("L", record, 1000 + n, 143);        // Unit_Counter
+  Pack("B", record, 1, 147);               // A_P_Company
+  Pack("L", record, 50000 + 13 * n, 148);  // A_P_Vendor
   Pack("J", record, 80 + n, 152);
   Pack("J", record, 76 + n, 154);
   Pack("K", record, 900 + 11 * n, 156);
@@ -162,12 +162,12 @@ std::string LineRecord(const DemoLine& demo, int32_t record_number) {
   Pack("L", record, 10150 + 120 * n, 180);
   Pack("L", record, 610000 + 1500 * n, 184);
   Pack("L", record, 598000 + 1500 * n, 188);
-  Pack("L", record, 50000 + 13 * n, 193);     // Primary_Vendor
+  Pack("L", record, 50000 + 13 * n, 193);  // Primary_Vendor
   PutText(record, "S", 197, 1);
-  Pack("B", record, 10 + n % 20, 198);        // Seas_percentage
-  PutText(record, "AB", 203, 2);              // Seas_ReOrder_Codes keeps two characters
+  Pack("B", record, 10 + n % 20, 198);  // Seas_percentage
+  PutText(record, "AB", 203, 2);        // Seas_ReOrder_Codes keeps two characters
   PackDate("J", record, 205, DateTime(2024, 1 + n % 12, 1 + n % 28));
-  Pack("L", record, 118000 + 700 * n, 207);   // EOM_Mdse_Cost
+  Pack("L", record, 118000 + 700 * n, 207);  // EOM_Mdse_Cost
   Pack("L", record, 4100 + 15 * n, 211);
   Pack("L", record, 1300000 + 7000 * n, 215);
   Pack("L", record, 45000 + 160 * n, 219);
@@ -336,8 +336,11 @@ std::string KeptDemoHostText(const DemoHost& demo) {
                                kShareRootVariable + "=" + ShellWord(demo.share_root().string());
   return "demo host kept in " + demo.base().string() +
          "; to test it again, or to look at its files:\n"
-         "  " + settings + " brimvale --headless\n"
-         "  " + settings + " bbtool lines\n";
+         "  " +
+         settings +
+         " brimvale --headless\n"
+         "  " +
+         settings + " bbtool lines\n";
 }
 
 }  // namespace brimvale

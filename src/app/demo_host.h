@@ -19,11 +19,11 @@ inline constexpr const char* kDemoDirectory = "D1";
 class DemoHost {
  public:
   // Builds the host and points the process at it: TEMP (and on Windows TMP) names the private
-  // temporary directory (holding qVXCatalog.ini), and BRIMVALE_SHARE_ROOT the private share root. The terminal map
-  // names computer_name (empty: this computer's name). With keep_in, the host is built in that
-  // folder (made when missing; it must be empty) and kept; otherwise in a new folder below the
-  // system's temporary directory. Raises BBError (75) when the folder cannot be made or written,
-  // or names something that is not an empty folder.
+  // temporary directory (holding qVXCatalog.ini), and BRIMVALE_SHARE_ROOT the private share root.
+  // The terminal map names computer_name (empty: this computer's name). With keep_in, the host is
+  // built in that folder (made when missing; it must be empty) and kept; otherwise in a new folder
+  // below the system's temporary directory. Raises BBError (75) when the folder cannot be made or
+  // written, or names something that is not an empty folder.
   explicit DemoHost(const std::string& computer_name = std::string(),
                     const std::optional<std::filesystem::path>& keep_in = std::nullopt);
   // Removes the folder unless it is kept, and puts TEMP and BRIMVALE_SHARE_ROOT back as they

@@ -119,9 +119,9 @@ int RunHeadless(bool json, std::ostream& out, std::ostream& err, std::ostream* t
   }
   if (report.error) {
     err << "brimvale: the run ended with error " << report.error->number << " ("
-        << Readable(report.error->source) << "): " << Readable(report.error->description)
-        << "\n";
-    if (!report.error->detail.empty()) err << "brimvale: " << Readable(report.error->detail) << "\n";
+        << Readable(report.error->source) << "): " << Readable(report.error->description) << "\n";
+    if (!report.error->detail.empty())
+      err << "brimvale: " << Readable(report.error->detail) << "\n";
     err.flush();
   }
   return report.ExitCode();

@@ -24,8 +24,7 @@ RunReport RunOnce(const std::function<void(ListId, const std::string&)>& on_line
 // With a terminal, the line test's progress (records read of the last record) is shown there on
 // one line, rewritten a few times a second and cleared before anything else is printed; the
 // program passes its stderr only when that is a terminal, so scripts see no change.
-int RunHeadless(bool json, std::ostream& out, std::ostream& err,
-                std::ostream* terminal = nullptr);
+int RunHeadless(bool json, std::ostream& out, std::ostream& err, std::ostream* terminal = nullptr);
 
 }  // namespace brimvale
 

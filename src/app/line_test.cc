@@ -29,7 +29,8 @@ std::string ErrorEntry(const BBError& error, int32_t line_number) {
 // The clock is asked only every 16 records, so the walk costs nothing more when reads are fast.
 class WalkProgress {
  public:
-  explicit WalkProgress(int32_t last_record) : hook_(Process().line_test_progress), total_(last_record) {
+  explicit WalkProgress(int32_t last_record)
+      : hook_(Process().line_test_progress), total_(last_record) {
     if (!hook_) return;
     hook_(0, total_);
     shown_ = Clock::now();

@@ -14,7 +14,7 @@ class cBusinessBasic;
 
 // What the run sequence needs to know afterwards; the lists carry the details.
 struct LineTestOutcome {
-  int32_t found = 0;          // records listed in List3
+  int32_t found = 0;            // records listed in List3
   bool error_reported = false;  // an error entry went to List1
 };
 

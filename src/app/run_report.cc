@@ -16,11 +16,21 @@ std::string JsonString(const std::string& utf8) {
   for (char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           char escaped[8];
@@ -37,9 +47,7 @@ std::string JsonString(const std::string& utf8) {
 
 namespace {
 
-std::string HostString(const std::string& host_text) {
-  return JsonString(Cp1252ToUtf8(host_text));
-}
+std::string HostString(const std::string& host_text) { return JsonString(Cp1252ToUtf8(host_text)); }
 
 }  // namespace
 

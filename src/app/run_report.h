@@ -13,11 +13,11 @@
 namespace brimvale {
 
 // Exit codes of the headless mode.
-inline constexpr int kExitPassed = 0;       // completed, lines listed, no error entry
-inline constexpr int kExitNotPassed = 1;    // completed, but the line test did not pass
-inline constexpr int kExitRunEnded = 2;     // an error ended the run
-inline constexpr int kExitUsage = 64;       // bad command line
-inline constexpr int kExitNoDisplay = 69;   // the window was asked for and there is no display
+inline constexpr int kExitPassed = 0;      // completed, lines listed, no error entry
+inline constexpr int kExitNotPassed = 1;   // completed, but the line test did not pass
+inline constexpr int kExitRunEnded = 2;    // an error ended the run
+inline constexpr int kExitUsage = 64;      // bad command line
+inline constexpr int kExitNoDisplay = 69;  // the window was asked for and there is no display
 
 struct RunError {
   int32_t number = 0;

@@ -28,10 +28,10 @@ int32_t Max(int32_t Var1, int32_t Var2);
 int32_t Min(int32_t Var1, int32_t Var2);
 
 // Splits at Delimiter (Compare 0: case-sensitive; any other value: the letters of Windows-1252
-// compared without regard to case, é as É), at most Limit pieces, the last holding the unsplit rest (0: none; -1 or any
-// other negative value: all), then drops every piece that is empty or still contains Delimiter
-// (compared case-sensitively). An empty Expression gives no pieces. An empty Delimiter splits
-// nothing: the whole Expression is the one piece.
+// compared without regard to case, é as É), at most Limit pieces, the last holding the unsplit rest
+// (0: none; -1 or any other negative value: all), then drops every piece that is empty or still
+// contains Delimiter (compared case-sensitively). An empty Expression gives no pieces. An empty
+// Delimiter splits nothing: the whole Expression is the one piece.
 std::vector<std::string> Split(std::string_view Expression, std::string_view Delimiter = " ",
                                int32_t Limit = -1, int32_t Compare = 0);
 

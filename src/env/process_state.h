@@ -37,8 +37,8 @@ struct ProcessState {
   // Declared first so that it outlives the tables, whose release closes files through it.
   FileNumberTable files;
 
-  std::shared_ptr<cZarInfo> zar_info;  // replaced by every InitializeVBB
-  std::shared_ptr<cSystem> system;     // replaced by every InitializeVBB
+  std::shared_ptr<cZarInfo> zar_info;          // replaced by every InitializeVBB
+  std::shared_ptr<cSystem> system;             // replaced by every InitializeVBB
   std::shared_ptr<cBusinessBasic> data_layer;  // the process-wide instance
 
   // Created by every data layer start-up, released by every teardown.

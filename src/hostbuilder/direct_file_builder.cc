@@ -31,9 +31,8 @@ std::string BuildDirectFile(const DirectFileContents& contents) {
   if (length < kNextDeletedPos + kPointerWidth - 1 || contents.last_record < 0) {
     Invalid("record length or last record");
   }
-  const size_t size =
-      std::max<size_t>(kBlockSize, static_cast<size_t>(contents.last_record + 1) *
-                                       static_cast<size_t>(length));
+  const size_t size = std::max<size_t>(
+      kBlockSize, static_cast<size_t>(contents.last_record + 1) * static_cast<size_t>(length));
   std::string bytes(size, '\0');
   auto record_at = [&](int32_t n) {
     if (n < 1 || n > contents.last_record) Invalid("record number " + std::to_string(n));

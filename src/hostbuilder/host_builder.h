@@ -32,12 +32,12 @@ std::string LinksRecord(std::string_view link_file, std::string_view resolution_
 
 // A logical file as a directory entry describes it.
 struct LogicalFileEntry {
-  std::string name;          // up to 10 bytes; padded with NULs
-  char type = 'L';           // 'L' direct, 'I' index, anything else plain
-  int32_t position = 0;      // first block inside the data file
+  std::string name;      // up to 10 bytes; padded with NULs
+  char type = 'L';       // 'L' direct, 'I' index, anything else plain
+  int32_t position = 0;  // first block inside the data file
   int32_t record_length = 0;
   int32_t last_record = 0;
-  int32_t flags = 0;         // stored as "C" at entry positions 7-8 (inside the name field)
+  int32_t flags = 0;  // stored as "C" at entry positions 7-8 (inside the name field)
 };
 
 // One 32-byte directory entry.

@@ -169,12 +169,12 @@ void CheckIndexImage(const IndexImage& image) {
 
   // Returns the block's last key.
   std::function<std::string(int32_t, int32_t, bool)> visit = [&](int32_t n, int32_t level,
-                                                                  bool rightmost) {
+                                                                 bool rightmost) {
     if (level > kMaxDepth) Broken("deeper than 7 levels");
     const char* block = block_at(n);
     int32_t count = Get2(block + kSlotCountPos - 1);
-    if (count < 1 || count > SlotsThatFit(slot_size)) Broken("slot count of block " +
-                                                             std::to_string(n));
+    if (count < 1 || count > SlotsThatFit(slot_size))
+      Broken("slot count of block " + std::to_string(n));
     for (int32_t k = 2; k <= count; ++k) {
       if (Compare(key_of(block, k - 1), key_of(block, k)) > 0) {
         Broken("keys out of order in block " + std::to_string(n));
@@ -208,7 +208,8 @@ void CheckIndexImage(const IndexImage& image) {
     const char* block = bytes.data() + static_cast<size_t>(leaves_in_order[i]) * kBlockSize;
     int32_t link = Get2(block + kLinkPos - 1);
     int32_t expected = i + 1 < leaves_in_order.size() ? leaves_in_order[i + 1] : kLastLeafLink;
-    if (link != expected) Broken("leaf chain breaks at block " + std::to_string(leaves_in_order[i]));
+    if (link != expected)
+      Broken("leaf chain breaks at block " + std::to_string(leaves_in_order[i]));
     if (i + 1 < leaves_in_order.size()) {
       const char* next = bytes.data() + static_cast<size_t>(expected) * kBlockSize;
       int32_t count = Get2(block + kSlotCountPos - 1);

@@ -34,9 +34,9 @@ struct IndexOptions {
 };
 
 struct IndexImage {
-  std::string bytes;          // header block followed by blocks 1 .. blocks
-  int32_t blocks = 0;         // key blocks: the logical file's LastRecord
-  int32_t depth = 0;          // root = 1
+  std::string bytes;   // header block followed by blocks 1 .. blocks
+  int32_t blocks = 0;  // key blocks: the logical file's LastRecord
+  int32_t depth = 0;   // root = 1
   int32_t root = 0;
   int32_t slot_size = 0;
   std::vector<int32_t> leaves;  // leaf block numbers in chain order

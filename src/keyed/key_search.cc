@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/host_formats.h"
 #include "env/process_state.h"
 #include "keyed/index_corruption.h"
-#include "codec/host_formats.h"
 #include "keyed/logical_file_argument.h"
 #include "physical/global_connectivity.h"
 #include "platform/error.h"

@@ -9,16 +9,17 @@
 //
 // Common failures. nullptr for LogicalFile raises -10 "iLreadFile" "LogicalFile parameter is
 // undefined". Errors of the physical layer pass through; offsets that leave signed 32 bits raise
-// 6. A damaged index raises (in every operation but KLength, which walks nothing) kErrIndexDamaged (keyed/index_corruption.h, source = the operation)
-// naming the file and the block: a slot size outside 5..512, a slot count of 0 or past the block,
-// a tree deeper than 7 levels, a pointer or link outside 1 .. LastRecord (interior pointers are 4
-// bytes wide and may name blocks beyond 65535; links, the root and Buff's path entries hold 2
-// bytes, and a path entry keeps the low 2 bytes of a larger block number), a leaf chain that loops, goes backwards in key order or reaches an interior block,
-// an interior block whose keys all lie below the search key, or a parent that holds no slot for
-// its child even on a path rebuilt from the root. Every walk is bounded by LastRecord blocks and
-// nothing outside a block is read. A Buff given to KNext or KPrev that is shorter than 544 bytes
-// raises 5; one whose cursor part names no slot of its block raises kErrIndexDamaged. KNext and
-// KPrev leave Buff unchanged when they raise.
+// 6. A damaged index raises (in every operation but KLength, which walks nothing) kErrIndexDamaged
+// (keyed/index_corruption.h, source = the operation) naming the file and the block: a slot size
+// outside 5..512, a slot count of 0 or past the block, a tree deeper than 7 levels, a pointer or
+// link outside 1 .. LastRecord (interior pointers are 4 bytes wide and may name blocks beyond
+// 65535; links, the root and Buff's path entries hold 2 bytes, and a path entry keeps the low 2
+// bytes of a larger block number), a leaf chain that loops, goes backwards in key order or reaches
+// an interior block, an interior block whose keys all lie below the search key, or a parent that
+// holds no slot for its child even on a path rebuilt from the root. Every walk is bounded by
+// LastRecord blocks and nothing outside a block is read. A Buff given to KNext or KPrev that is
+// shorter than 544 bytes raises 5; one whose cursor part names no slot of its block raises
+// kErrIndexDamaged. KNext and KPrev leave Buff unchanged when they raise.
 
 #include <cstdint>
 #include <cstring>

@@ -12,11 +12,11 @@ namespace brimvale {
 // One open logical file: a region of a physical data file starting at block Position.
 class cLogicalFile {
  public:
-  std::string FileName;                  // the name it was opened under, exactly as passed
-  std::string FileType;                  // one character; "L" direct, "I" index
-  std::shared_ptr<cOpenFile> OpenFile;   // may be null
-  int32_t Position = 0;                  // first 512-byte block inside the data file
-  int32_t Flags = 0;                     // carried, not interpreted
+  std::string FileName;                 // the name it was opened under, exactly as passed
+  std::string FileType;                 // one character; "L" direct, "I" index
+  std::shared_ptr<cOpenFile> OpenFile;  // may be null
+  int32_t Position = 0;                 // first 512-byte block inside the data file
+  int32_t Flags = 0;                    // carried, not interpreted
   int32_t RecordLength = 0;
   int32_t LastRecord = 0;
 

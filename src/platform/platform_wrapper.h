@@ -27,12 +27,8 @@ class PlatformWrapper : public Platform {
   }
   std::string ComputerName() override { return target_.ComputerName(); }
   int32_t HostAddress(const std::string& name) override { return target_.HostAddress(name); }
-  std::string EnvironmentString(int32_t index) override {
-    return target_.EnvironmentString(index);
-  }
-  std::string Environment(const std::string& name) override {
-    return target_.Environment(name);
-  }
+  std::string EnvironmentString(int32_t index) override { return target_.EnvironmentString(index); }
+  std::string Environment(const std::string& name) override { return target_.Environment(name); }
   std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
     return target_.Open(path, mode);
   }

@@ -60,7 +60,8 @@ SmbSettings SmbSettingsFromEnvironment();
 // The values of a credentials file's text. Keys are compared without regard to case and may have
 // blanks around '='; the value runs from the first non-blank after '=' to the line's end with
 // trailing blanks and CR removed. Lines starting with '#' or ';' and unknown keys are ignored.
-// A username "DOMAIN\user" or "DOMAIN/user" also sets the domain. Nothing when no username is given.
+// A username "DOMAIN\user" or "DOMAIN/user" also sets the domain. Nothing when no username is
+// given.
 std::optional<SmbCredentials> ParseSmbCredentials(const std::string& text);
 
 // Reads a credentials file. Nothing, with error set to the reason, when it cannot be read, when

@@ -278,8 +278,8 @@ Diagnosis Diagnose(SmbConnection& connection, SMBCCTX* context, const std::strin
     return {EACCES, connection.settings().credentials_error};
   }
   if (IsConnectionFailure(error)) {
-    return {ENOENT, "server " + connection.ServerName() + " does not answer: " +
-                        std::strerror(error)};
+    return {ENOENT,
+            "server " + connection.ServerName() + " does not answer: " + std::strerror(error)};
   }
   if (error == EINVAL && context != nullptr) {
     struct stat st {};
@@ -291,8 +291,8 @@ Diagnosis Diagnose(SmbConnection& connection, SMBCCTX* context, const std::strin
     struct stat st {};
     if (smbc_getFunctionStat(context)(context, root_url.c_str(), &st) != 0 &&
         (errno == EACCES || errno == EPERM)) {
-      return {EACCES, "server " + connection.ServerName() + " refused the logon to share " +
-                          share + " " + connection.Who()};
+      return {EACCES, "server " + connection.ServerName() + " refused the logon to share " + share +
+                          " " + connection.Who()};
     }
   }
   if (error == ENOENT && context != nullptr) {

@@ -166,7 +166,9 @@ class AppTest : public ShareTest {
   }
 
   std::filesystem::path LogPath() const { return temp_dir_ / "Brimvale.Log"; }
-  std::filesystem::path CatalogCopy() const { return share_root_ / "host1" / "CATCON" / "Brimvale.Log"; }
+  std::filesystem::path CatalogCopy() const {
+    return share_root_ / "host1" / "CATCON" / "Brimvale.Log";
+  }
 
   static std::string Slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

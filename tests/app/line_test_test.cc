@@ -50,10 +50,9 @@ TEST_F(LineTestTest, GoodRun) {
   EXPECT_EQ(Lines(ListId::kList2),
             (LineList{"    :D1:LINEL\tD1:FILE12", "    :D1:ELINEL\tD1:FILE12",
                       "    :D1:LINEL\tD1:FILE12", "    :D1:ELINEL\tD1:FILE12"}));
-  EXPECT_EQ(Lines(ListId::kList3),
-            (LineList{"     3\tHTL\t" + Padded("HAND TOOLS", 30) + "\t1",
-                      "     999\tZZZ\t" + Padded("LAST", 30) + "\t6",
-                      "     12\tA  \t" + Padded("ACME TOOLS", 30) + "\t7"}));
+  EXPECT_EQ(Lines(ListId::kList3), (LineList{"     3\tHTL\t" + Padded("HAND TOOLS", 30) + "\t1",
+                                             "     999\tZZZ\t" + Padded("LAST", 30) + "\t6",
+                                             "     12\tA  \t" + Padded("ACME TOOLS", 30) + "\t7"}));
   EXPECT_EQ(Lines(ListId::kList4), Environment40());
   EXPECT_EQ(run.line_test_outcome().found, 3);
 
@@ -102,10 +101,15 @@ TEST_F(LineTestTest, EmptyLinelFindsNoLines) {
   WriteHost({});
   RunSequence run;
   run.Start();
-  EXPECT_EQ(Lines(ListId::kList1),
-            Concat({Banner(), Configuration(), Startup(), Started(), Startup(), TestingLines(),
-                    LinelDetails(0), {"     Can NOT find any lines... "},
-                    Closing("PC01", "host1")}));
+  EXPECT_EQ(Lines(ListId::kList1), Concat({Banner(),
+                                           Configuration(),
+                                           Startup(),
+                                           Started(),
+                                           Startup(),
+                                           TestingLines(),
+                                           LinelDetails(0),
+                                           {"     Can NOT find any lines... "},
+                                           Closing("PC01", "host1")}));
   EXPECT_TRUE(Lines(ListId::kList3).empty());
   EXPECT_EQ(run.message(), "Can NOT find any lines... ");
   EXPECT_TRUE(run.completed());
@@ -121,7 +125,12 @@ TEST_F(LineTestTest, FileDetailsAreListedBeforeTheMissingDataFileIsNeeded) {
   run.Start();
   const LineList details = LinelDetails(2);
   EXPECT_EQ(Lines(ListId::kList1),
-            Concat({Banner(), Configuration(), Startup(), Started(), Startup(), TestingLines(),
+            Concat({Banner(),
+                    Configuration(),
+                    Startup(),
+                    Started(),
+                    Startup(),
+                    TestingLines(),
                     LineList(details.begin(), details.begin() + 5),
                     {ErrorEntry(91, 90, "Object variable or With block variable not set")},
                     Closing("PC01", "host1")}));

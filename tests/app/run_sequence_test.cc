@@ -71,7 +71,7 @@ TEST_F(RunSequenceTest, MissingLinksFileRunsToTheEndAndWritesTheLog) {
   EXPECT_TRUE(run.completed());
   EXPECT_FALSE(run.Passed());
   const LineList list1 = Concat({Banner(), Configuration(), Startup(), Started(), Startup(),
-                              TestingLines(), CouldNotOpen(), Closing("PC01", "host1")});
+                                 TestingLines(), CouldNotOpen(), Closing("PC01", "host1")});
   EXPECT_EQ(Lines(ListId::kList1), list1);
   EXPECT_TRUE(Lines(ListId::kList2).empty());
   EXPECT_TRUE(Lines(ListId::kList3).empty());
@@ -95,9 +95,8 @@ TEST_F(RunSequenceTest, NoConfigurationRunsOnWithEmptyValues) {
   RunSequence run;
   run.Start();
 
-  const LineList expected = Concat(
-      {Banner(), NoConfiguration(), Unreachable(""), TestingLines(), CouldNotOpen(),
-       Closing("", "", "")});
+  const LineList expected = Concat({Banner(), NoConfiguration(), Unreachable(""), TestingLines(),
+                                    CouldNotOpen(), Closing("", "", "")});
   EXPECT_EQ(Lines(ListId::kList1), expected);
   EXPECT_EQ(Lines(ListId::kList4).size(), 40u);
   EXPECT_TRUE(std::filesystem::exists(LogPath())) << "the copy fails silently, the log stays";
@@ -110,9 +109,9 @@ TEST_F(RunSequenceTest, UnreachableShareIsReportedByBothStartUps) {
   RunSequence run;
   run.Start();
 
-  const LineList expected = Concat(
-      {Banner(), Configuration("nohost"), Unreachable("nohost"), Started(), Unreachable("nohost"),
-       TestingLines(), CouldNotOpen(), Closing("", "nohost")});
+  const LineList expected =
+      Concat({Banner(), Configuration("nohost"), Unreachable("nohost"), Started(),
+              Unreachable("nohost"), TestingLines(), CouldNotOpen(), Closing("", "nohost")});
   EXPECT_EQ(Lines(ListId::kList1), expected);
   EXPECT_TRUE(run.completed());
   EXPECT_TRUE(std::filesystem::exists(LogPath()));
@@ -127,7 +126,9 @@ TEST_F(RunSequenceTest, StartUpFailureOfTheOwnInstanceEndsTheRun) {
     LineList tail;
   };
   const Case cases[] = {
-      {"missing terminal map", false, false,
+      {"missing terminal map",
+       false,
+       false,
        {"    looking for \\\\host1\\KELDLNK\\ttymap", "    ttymap not found"}},
       {"unreadable links file", true, true, {"    setting cLinks"}},
   };
@@ -171,7 +172,8 @@ TEST_F(RunSequenceTest, TwoStartsAppendAndTheLogHoldsBothRuns) {
   run.Start();
 
   EXPECT_EQ(Lines(ListId::kList1), Concat({first, first}));
-  EXPECT_EQ(Lines(ListId::kList2), LineList(4, "    :D1:VENDL\tD1:FILE14")) << "two start-ups a run";
+  EXPECT_EQ(Lines(ListId::kList2), LineList(4, "    :D1:VENDL\tD1:FILE14"))
+      << "two start-ups a run";
   EXPECT_EQ(Lines(ListId::kList4), Concat({Environment40(), Environment40()}));
   const std::string log = Slurp(LogPath());
   EXPECT_EQ(log.substr(log.find("\r\n") + 2),
@@ -226,8 +228,7 @@ TEST_F(RunSequenceTest, StopRequestedDuringAStepEndsTheRunAfterIt) {
   EXPECT_TRUE(run.stopped());
   EXPECT_FALSE(run.completed());
   EXPECT_FALSE(run.failure());
-  EXPECT_EQ(Lines(ListId::kList1),
-            Concat({Banner(), Configuration(), Startup(), Started()}))
+  EXPECT_EQ(Lines(ListId::kList1), Concat({Banner(), Configuration(), Startup(), Started()}))
       << "the configuration step ran to its end, nothing after it";
   EXPECT_TRUE(Lines(ListId::kList4).empty());
   EXPECT_FALSE(std::filesystem::exists(LogPath()));

@@ -139,10 +139,16 @@ TEST(FieldCodec, UnknownCodeRaises100BeforeTheLengthCheck) {
 // and in the error text.
 TEST(FieldCodec, CodeUpperCasingFoldsWindows1252Letters) {
   std::string data(4, '\0');
-  std::string code = "\xE9" "c\xFF";
+  std::string code =
+      "\xE9"
+      "c\xFF";
   BBError e = ErrorOf([&] { Unpack(code, data, 1); });
-  EXPECT_EQ(code, "\xC9" "C\x9F");
-  EXPECT_EQ(e.description(), "Unknown OpCode = \"\xC9" "C\x9F\"");
+  EXPECT_EQ(code,
+            "\xC9"
+            "C\x9F");
+  EXPECT_EQ(e.description(),
+            "Unknown OpCode = \"\xC9"
+            "C\x9F\"");
   code = "\xE9";
   e = ErrorOf([&] { Pack(code, data, 1, 1); });
   EXPECT_EQ(code, "\xC9");

@@ -140,17 +140,42 @@ TEST_F(TextHelpers, SplitFoldsWindows1252Letters) {
     Pieces pieces;
   };
   const Case cases[] = {
-      {"a\xC9" "b\xE9" "c", "\xE9", {"a", "b", "c"}},  // É and é
-      {"a\x8A" "b", "\x9A", {"a", "b"}},               // Š and š
-      {"a\x9F" "b", "\xFF", {"a", "b"}},               // Ÿ and ÿ
-      {"a\xDF" "b", "\xDF", {"a", "b"}},               // ß is its own capital
-      {"a\xD7" "b", "\xF7", {"a\xD7" "b"}},            // × is not the capital of ÷
-      {"a\xB5" "b", "\x9C", {"a\xB5" "b"}},            // µ is not œ
+      {"a\xC9"
+       "b\xE9"
+       "c",
+       "\xE9",
+       {"a", "b", "c"}},  // É and é
+      {"a\x8A"
+       "b",
+       "\x9A",
+       {"a", "b"}},  // Š and š
+      {"a\x9F"
+       "b",
+       "\xFF",
+       {"a", "b"}},  // Ÿ and ÿ
+      {"a\xDF"
+       "b",
+       "\xDF",
+       {"a", "b"}},  // ß is its own capital
+      {"a\xD7"
+       "b",
+       "\xF7",
+       {"a\xD7"
+        "b"}},  // × is not the capital of ÷
+      {"a\xB5"
+       "b",
+       "\x9C",
+       {"a\xB5"
+        "b"}},  // µ is not œ
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Split(c.expression, c.delimiter, -1, 1), c.pieces) << c.expression;
   }
-  EXPECT_EQ(Split("a\xC9" "b", "\xE9"), (Pieces{"a\xC9" "b"}));  // Compare 0: case counts
+  EXPECT_EQ(Split("a\xC9"
+                  "b",
+                  "\xE9"),
+            (Pieces{"a\xC9"
+                    "b"}));  // Compare 0: case counts
 }
 
 TEST_F(TextHelpers, SplitWithEmptyDelimiterGivesTheWholeExpression) {

@@ -21,16 +21,11 @@ class StartupTest : public testing::ShareTest {
   }
 
   std::vector<std::string> ExpectedUntilTtymap() const {
-    return {"   cBusinessBasic.Initialize",
-            "    Starting WinSock",
-            "    calling GetVolumeInformation",
-            "      VolumeName=KELDLNK",
-            "    getting computer name",
-            "     computer name=PC01",
-            "    getting system IP address",
-            "     system IP address=192.168.0.10",
-            "    getting terminal ID",
-            "    looking for \\\\host1\\KELDLNK\\ttymap"};
+    return {"   cBusinessBasic.Initialize",     "    Starting WinSock",
+            "    calling GetVolumeInformation", "      VolumeName=KELDLNK",
+            "    getting computer name",        "     computer name=PC01",
+            "    getting system IP address",    "     system IP address=192.168.0.10",
+            "    getting terminal ID",          "    looking for \\\\host1\\KELDLNK\\ttymap"};
   }
 };
 
@@ -58,11 +53,11 @@ TEST_F(StartupTest, TerminalMapMatching) {
     std::string terminal;
   };
   const Case cases[] = {
-      {{"192.168.0.10 7"}, "7"},                       // the address matches exactly
-      {{"PC01", "", "pc01 5", "PC01 6"}, "5"},         // short lines skipped, first match wins
-      {{"PC011 4", "192.168.0.1 3"}, "0"},             // no match
-      {{"   PC01    8,1   "}, "8"},                    // runs of blanks are one separator
-      {{"PC01 ,,,"}, "0"},                             // a match naming no terminal
+      {{"192.168.0.10 7"}, "7"},                // the address matches exactly
+      {{"PC01", "", "pc01 5", "PC01 6"}, "5"},  // short lines skipped, first match wins
+      {{"PC011 4", "192.168.0.1 3"}, "0"},      // no match
+      {{"   PC01    8,1   "}, "8"},             // runs of blanks are one separator
+      {{"PC01 ,,,"}, "0"},                      // a match naming no terminal
   };
   for (const Case& c : cases) {
     host().WriteTtymap(c.map);

@@ -6,19 +6,19 @@
 #include <cstring>
 #include <functional>
 
+#include "codec/host_formats.h"
 #include "keyed/index_corruption.h"
 #include "keyed/key_search.h"
-#include "codec/host_formats.h"
 #include "keyed_fixture.h"
 
 namespace brimvale::testing {
 namespace {
 
+using host_format::Put2;
+using host_format::Put4;
 using hostbuilder::IndexEntry;
 using hostbuilder::IndexImage;
 using hostbuilder::IndexOptions;
-using host_format::Put2;
-using host_format::Put4;
 
 constexpr int32_t kPosition = 2;
 
@@ -140,12 +140,11 @@ const Damage kDamages[] = {
        return Leaf(i, 4);
      },
      Op::kWalkForward, "KNext"},
-    {"TreeDeeperThanSevenInKFind", [](IndexImage&) { return kAnyBlock; }, Op::kFindMiddle,
-     "KFind", 1, 2},
-    {"TreeDeeperThanSevenInKLast", [](IndexImage&) { return kAnyBlock; }, Op::kLast, "KLast", 1,
-     2},
-    {"TreeDeeperThanSevenInKCount", [](IndexImage&) { return kAnyBlock; }, Op::kCount, "KCount",
+    {"TreeDeeperThanSevenInKFind", [](IndexImage&) { return kAnyBlock; }, Op::kFindMiddle, "KFind",
      1, 2},
+    {"TreeDeeperThanSevenInKLast", [](IndexImage&) { return kAnyBlock; }, Op::kLast, "KLast", 1, 2},
+    {"TreeDeeperThanSevenInKCount", [](IndexImage&) { return kAnyBlock; }, Op::kCount, "KCount", 1,
+     2},
     {"ChildPointerZero",
      [](IndexImage& i) {
        Put4(Pointer(i, i.root, 1), 0);
@@ -244,7 +243,6 @@ TEST_F(KeyedTest, CursorThatIsNoPositionIsRefused) {
   EXPECT_EQ(ErrorOf([&] { KPrev(index, short_buff, key, rec, orb); }).number(), kErrInvalidCall);
 }
 
-
 // KLength walks nothing: it reports the header's slot size minus 4 as it reads it, whatever the
 // rest of the index holds.
 TEST_F(KeyedTest, KLengthReportsTheSlotSizeAsRead) {
@@ -303,8 +301,9 @@ TEST_F(KeyedTest, KPrevFailingAfterAPathRebuildLeavesBuffUntouched) {
   // The first parent's last slot now names the first leaf, which does not chain to this one.
   std::string pointer(4, '\0');
   Put4(pointer.data(), image.leaves[0]);
-  Patch(index, (kPosition + first_parent) * 512 +
-                   host_format::SlotPointerOffset(image.slot_size, options.interior_fill),
+  Patch(index,
+        (kPosition + first_parent) * 512 +
+            host_format::SlotPointerOffset(image.slot_size, options.interior_fill),
         pointer);
   const std::string before = buff;
   const std::string key_before = key;

@@ -121,8 +121,8 @@ TEST_P(KeySearchTest, KFindFindsExactBetweenAboveShorterAndLonger) {
   }
 
   // Shorter keys are padded with zero bytes, longer ones cut.
-  for (const IndexEntry& entry : {entries_.front(), entries_[entries_.size() / 2],
-                                  entries_.back()}) {
+  for (const IndexEntry& entry :
+       {entries_.front(), entries_[entries_.size() / 2], entries_.back()}) {
     key = entry.key + "tail";
     KFind(index_, buff, key, rec, orb);
     EXPECT_EQ(key, entry.key);
@@ -254,13 +254,15 @@ TEST_P(KeySearchTest, StepsInsideALeafReadNothing) {
   EXPECT_TRUE(orb);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, KeySearchTest,
-    ::testing::Values(Shape{"Depth1", 12, 0, 0, true, 1}, Shape{"Depth2", 30, 5, 16, true, 2},
-                      Shape{"Depth3", 40, 6, 4, true, 3},
-                      Shape{"Depth3LeavesFirst", 40, 6, 4, false, 3},
-                      Shape{"Depth6", 20, 2, 2, true, 6}),
-    [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, KeySearchTest,
+                         ::testing::Values(Shape{"Depth1", 12, 0, 0, true, 1},
+                                           Shape{"Depth2", 30, 5, 16, true, 2},
+                                           Shape{"Depth3", 40, 6, 4, true, 3},
+                                           Shape{"Depth3LeavesFirst", 40, 6, 4, false, 3},
+                                           Shape{"Depth6", 20, 2, 2, true, 6}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           return std::string(info.param.name);
+                         });
 
 class EmptyIndexTest : public KeyedTest {};
 
@@ -331,7 +333,6 @@ TEST_F(EmptyIndexTest, KFindOutOfRangeShowsTheMessageAndReturnsZero) {
   EXPECT_EQ(platform_.messages[0].second, "Brimvale");
 }
 
-
 // Interior pointers are 4 bytes wide: the root at 65535, the interior blocks beyond it and the
 // first leaf at a number whose low 2 bytes name another leaf are all within LastRecord, and every
 // operation finds the keys in order. Buff's 2-byte path keeps only the low bytes of such numbers;
@@ -357,9 +358,7 @@ TEST_F(EmptyIndexTest, BlockNumbersBeyond65535WithinLastRecord) {
     auto found = moved.find(block);
     return found == moved.end() ? block : found->second;
   };
-  auto block_bytes = [&](int32_t block) {
-    return image.bytes.data() + image.BlockOffset(block);
-  };
+  auto block_bytes = [&](int32_t block) { return image.bytes.data() + image.BlockOffset(block); };
   for (int32_t interior : image.levels[0]) {
     for (int32_t k = 1; k <= host_format::Get2(block_bytes(interior)); ++k) {
       char* pointer = block_bytes(interior) + host_format::SlotPointerOffset(image.slot_size, k);

@@ -1,10 +1,10 @@
-#include "codec/host_formats.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <string>
+
+#include "codec/host_formats.h"
 
 namespace brimvale::host_format {
 namespace {

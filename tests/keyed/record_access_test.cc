@@ -139,7 +139,8 @@ TEST_F(RecordAccessTest, InitFileLaysOutIndexAndDirectFiles) {
   InitFile(idx, 4, true, 50, orb);
   EXPECT_FALSE(orb);
   std::string bytes = DataBytes();
-  EXPECT_EQ(bytes.substr(512, 16), std::string("\0\x08\0\x3F\0\x14\0\x02\0\x01\0\0\xFF\xFF\0\0", 16));
+  EXPECT_EQ(bytes.substr(512, 16),
+            std::string("\0\x08\0\x3F\0\x14\0\x02\0\x01\0\0\xFF\xFF\0\0", 16));
   EXPECT_EQ(bytes.substr(528, 496), std::string(496, '\0'));
   EXPECT_EQ(bytes.substr(1024, 512), std::string("\0\x01", 2) + std::string(510, '\xFF'));
 
@@ -194,7 +195,8 @@ TEST_F(RecordAccessTest, DelRecChainsTheFreeListAsTheBuilderDoes) {
   const size_t base = 2 * 512;
   EXPECT_EQ(bytes.substr(base, 16), std::string("\xFF\xFE\0\0\0\x09\0\0\0\0\0\0\0\0\0\0", 16));
   EXPECT_EQ(LreadFile(file, 9, orb), std::string("\0\0\0\0\0\x05", 6) + std::string(58, '\0'));
-  EXPECT_EQ(LreadFile(file, 5, orb), std::string("\0\0\xFF\xFF\xFF\xFF", 6) + std::string(58, '\0'));
+  EXPECT_EQ(LreadFile(file, 5, orb),
+            std::string("\0\0\xFF\xFF\xFF\xFF", 6) + std::string(58, '\0'));
   EXPECT_EQ(file->ActiveCount(), 0);
 
   // The builder's direct file with the same history is byte for byte what the engine left.

@@ -1,7 +1,6 @@
-#include "logical/c_links.h"
-
 #include <gtest/gtest.h>
 
+#include "logical/c_links.h"
 #include "support/share_fixture.h"
 
 namespace brimvale {
@@ -33,8 +32,8 @@ TEST_F(LinksTest, SkipsNamelessRecordsAndKeepsTheFirstOfEqualNames) {
   std::string blank_name = " " + std::string(40, ' ') + std::string(39, '\0') + " " +
                            hostbuilder::Fixed("D1:IGNORED", 79);
   host().WriteFile("KELDLNK", "LINKSFILE",
-                   LinksRecord(":D1:X", "D1:FIRST") + blank_name + LinksRecord(":d1:x", "D1:SECOND") +
-                       LinksRecord("  :D1:Y", "D1:Y"));
+                   LinksRecord(":D1:X", "D1:FIRST") + blank_name +
+                       LinksRecord(":d1:x", "D1:SECOND") + LinksRecord("  :D1:Y", "D1:Y"));
   auto links = cLinks::Load();
   EXPECT_EQ(links->Count(), 2);
   EXPECT_EQ(links->Item(":D1:X")->ResolutionFile, "D1:FIRST");

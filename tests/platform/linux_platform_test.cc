@@ -212,9 +212,8 @@ TEST_F(LinuxPlatformTest, MissingFolderIsPathNotFound) {
        "Open"},
       {"missing share file",
        [&] { platform_.Open("\\\\host1\\KELDLNK\\NONE", OpenMode::kExisting); }, 53, "Open"},
-      {"missing share",
-       [&] { platform_.Open("\\\\host1\\NOSHARE\\D1\\X", OpenMode::kReadWrite); }, 53,
-       "Open"},
+      {"missing share", [&] { platform_.Open("\\\\host1\\NOSHARE\\D1\\X", OpenMode::kReadWrite); },
+       53, "Open"},
   };
   for (const Case& c : cases) {
     try {

@@ -141,7 +141,8 @@ TEST_F(SmbBackendTest, ReadsAndWritesAtOffsetsLikeALocalFile) {
   EXPECT_EQ(backend_->Open(unc, OpenMode::kOutput)->Size(), 0u);
   EXPECT_EQ(Slurp(Local("KELDLNK", "D1/DATA")), "");
 
-  EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("KELDLNK", "D1"), OpenMode::kExisting); }).number(), 75)
+  EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("KELDLNK", "D1"), OpenMode::kExisting); }).number(),
+            75)
       << "a directory is no file";
 }
 
@@ -241,8 +242,8 @@ TEST_F(SmbBackendTest, MissingFolderIsPathNotFound) {
     EXPECT_EQ(e.number(), 76) << static_cast<int>(mode);
     EXPECT_EQ(e.description(), "Path not found: " + Unc("KELDLNK", "NODIR\\FILE"));
   }
-  EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("KELDLNK", "NOFILE"), OpenMode::kExisting); }).number(),
-            53);
+  EXPECT_EQ(
+      ErrorOf([&] { backend_->Open(Unc("KELDLNK", "NOFILE"), OpenMode::kExisting); }).number(), 53);
 }
 
 TEST_F(SmbBackendTest, UnreachableServerAndMissingShareAreMissing) {

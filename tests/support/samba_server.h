@@ -7,7 +7,8 @@
 // READONLY, which grants only reading, and the share SECURE, which only the user smbtest may use.
 //
 // The share folders lie where the host builder puts a server's shares: share_root()/server()/NAME
-// with server() = "127.0.0.1:PORT", the name a share path uses to reach it ("\\127.0.0.1:PORT\...").
+// with server() = "127.0.0.1:PORT", the name a share path uses to reach it
+// ("\\127.0.0.1:PORT\...").
 //
 // Started on the first Get() of a process and stopped by pid (smbd, and samba-dcerpcd if its pid
 // file appears) when the process ends: at exit, by the holder's destructor, and, should the
@@ -211,7 +212,8 @@ class SambaServer {
             "  smb ports = "
          << port_ << "\n"
          << "  disable netbios = yes\n"
-            "  private dir = " << d << "/private\n"
+            "  private dir = "
+         << d << "/private\n"
          << "  lock directory = " << d << "/lock\n"
          << "  state directory = " << d << "/state\n"
          << "  cache directory = " << d << "/cache\n"
@@ -246,8 +248,8 @@ class SambaServer {
     }
     std::string smbpasswd = Find("smbpasswd");
     if (smbpasswd.empty()) return false;
-    std::string command = smbpasswd + " -c '" + (base_ / "smb.conf").string() + "' -s -a " +
-                          kUser + " >/dev/null 2>&1";
+    std::string command = smbpasswd + " -c '" + (base_ / "smb.conf").string() + "' -s -a " + kUser +
+                          " >/dev/null 2>&1";
     FILE* pipe = ::popen(command.c_str(), "w");
     if (pipe == nullptr) return false;
     std::fprintf(pipe, "%s\n%s\n", kPassword, kPassword);
@@ -337,9 +339,10 @@ class SambaServer {
 };
 
 // Skips the current test when the server cannot run, saying why.
-#define BRIMVALE_REQUIRE_SAMBA(var)                                              \
+#define BRIMVALE_REQUIRE_SAMBA(var)                                                \
   ::brimvale::testing::SambaServer* var = ::brimvale::testing::SambaServer::Get(); \
-  if (var == nullptr) GTEST_SKIP() << "no Samba server: " << ::brimvale::testing::SambaServer::Reason()
+  if (var == nullptr)                                                              \
+  GTEST_SKIP() << "no Samba server: " << ::brimvale::testing::SambaServer::Reason()
 
 }  // namespace brimvale::testing
 

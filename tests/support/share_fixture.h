@@ -32,7 +32,7 @@ class TestPlatform : public PlatformWrapper {
   TestPlatform() : PlatformWrapper(DefaultPlatform()) {}
 
   std::string computer_name = "PC01";
-  int32_t address = 0x0A00A8C0;  // 192.168.0.10
+  int32_t address = 0x0A00A8C0;                               // 192.168.0.10
   std::vector<std::pair<std::string, std::string>> messages;  // (text, title)
 
   std::string ComputerName() override { return computer_name; }

@@ -281,8 +281,7 @@ void RetryStartup(ProcessState& process) {
     for (const std::string& line : List1Since(from)) {
       if (!Trimmed(line).empty()) step = Trimmed(line);
     }
-    std::string description =
-        "The data layer did not start on " + process.system->SystemShare();
+    std::string description = "The data layer did not start on " + process.system->SystemShare();
     if (!step.empty()) description += ": " + step;
     if (e.description() != StandardDescription(e.number())) description += ": " + e.description();
     Raise(e.number(), e.source(), description);
