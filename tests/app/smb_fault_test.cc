@@ -45,12 +45,7 @@ class SmbFaultTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-#if !BRIMVALE_HAVE_SMB
-    GTEST_SKIP() << "this build has no SMB client (libsmbclient was not found)";
-#endif
-    samba_ = SambaServer::Get();
-    if (samba_ == nullptr) GTEST_SKIP() << "no Samba server: " << SambaServer::Reason();
-    samba_->Clear();
+    BRIMVALE_USE_SAMBA(samba_);
     ::unsetenv("BRIMVALE_SHARE_ROOT");
     ::setenv("BRIMVALE_SMB_TIMEOUT", std::to_string(kTimeoutSeconds).c_str(), 1);
   }

@@ -49,12 +49,7 @@ class SmbStartTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-#if !BRIMVALE_HAVE_SMB
-    GTEST_SKIP() << "this build has no SMB client (libsmbclient was not found)";
-#endif
-    samba_ = SambaServer::Get();
-    if (samba_ == nullptr) GTEST_SKIP() << "no Samba server: " << SambaServer::Reason();
-    samba_->Clear();
+    BRIMVALE_USE_SAMBA(samba_);
   }
 
   void TearDown() override {

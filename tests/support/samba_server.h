@@ -344,6 +344,16 @@ class SambaServer {
   if (var == nullptr)                                                              \
   GTEST_SKIP() << "no Samba server: " << ::brimvale::testing::SambaServer::Reason()
 
+// In a fixture's SetUp: skips the test when the build has no SMB client or the server cannot
+// run, else points member at the server with its shares emptied.
+#define BRIMVALE_USE_SAMBA(member)                                                     \
+  if (!BRIMVALE_HAVE_SMB)                                                              \
+    GTEST_SKIP() << "this build has no SMB client (libsmbclient was not found)";       \
+  member = ::brimvale::testing::SambaServer::Get();                                    \
+  if (member == nullptr)                                                               \
+    GTEST_SKIP() << "no Samba server: " << ::brimvale::testing::SambaServer::Reason(); \
+  member->Clear()
+
 }  // namespace brimvale::testing
 
 #endif  // BRIMVALE_TESTS_SUPPORT_SAMBA_SERVER_H_
