@@ -145,7 +145,7 @@ class LineHost {
 
     std::vector<hostbuilder::IndexEntry> comodi;
     std::string name = "PRODUCT LINE NAME NUMBER      ";
-    std::string packed_name = Crm(name);
+    std::string packed_name = Crm(name, kDefaultCodeAlphabet);
     for (int32_t r = 1; r <= records; ++r) {
       const bool live = r % 10 != 0;
       std::string linel(kLinelLength, '\0');

@@ -94,7 +94,7 @@ void BM_Crm(benchmark::State& state) {
   ResetProcess();
   std::string source = "ACME TOOL CO. 1234/5678, LINE ";
   AllocationCounter counter;
-  for (auto _ : state) benchmark::DoNotOptimize(Crm(source));
+  for (auto _ : state) benchmark::DoNotOptimize(Crm(source, kDefaultCodeAlphabet));
   counter.Report(state);
 }
 BENCHMARK(BM_Crm);
@@ -103,9 +103,9 @@ BENCHMARK(BM_Crm);
 void BM_Ucm(benchmark::State& state) {
   ResetProcess();
   std::string text = "ACME TOOL CO. 1234/5678, LINE ";
-  std::string packed = Crm(text);
+  std::string packed = Crm(text, kDefaultCodeAlphabet);
   AllocationCounter counter;
-  for (auto _ : state) benchmark::DoNotOptimize(Ucm(packed));
+  for (auto _ : state) benchmark::DoNotOptimize(Ucm(packed, kDefaultCodeAlphabet));
   counter.Report(state);
 }
 BENCHMARK(BM_Ucm);

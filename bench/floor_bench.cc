@@ -35,6 +35,7 @@
 #include "codec/field_codec.h"
 #include "codec/text_helpers.h"
 #include "env/initialize_vbb.h"
+#include "env/process_state.h"
 #include "keyed/key_search.h"
 #include "keyed/record_access.h"
 #include "logical/logical_open.h"
@@ -430,9 +431,11 @@ void PerCallFigures(int runs) {
   Row("Pack L", "ns", PerCallNs(runs, batch * 10, [&] { Pack("L", data, ++value, 9); }), 0, "");
   Row("Unpack L", "ns", PerCallNs(runs, batch * 10, [&] { Keep(Unpack("L", data, 9)); }), 0, "");
   std::string text = "ACME TOOL CO. 1234/5678, LINE ";
-  std::string packed = Crm(text);
-  Row("Crm of 30 characters", "ns", PerCallNs(runs, batch, [&] { Keep(Crm(text)); }), 0, "");
-  Row("Ucm of 20 bytes", "ns", PerCallNs(runs, batch, [&] { Keep(Ucm(packed)); }), 0, "");
+  std::string packed = Crm(text, kDefaultCodeAlphabet);
+  Row("Crm of 30 characters", "ns",
+      PerCallNs(runs, batch, [&] { Keep(Crm(text, kDefaultCodeAlphabet)); }), 0, "");
+  Row("Ucm of 20 bytes", "ns",
+      PerCallNs(runs, batch, [&] { Keep(Ucm(packed, kDefaultCodeAlphabet)); }), 0, "");
 
   Row("allocs per Pack", "count", AllocationsPerCall(10000, [&] { Pack("L", data, ++value, 9); }),
       0, "0");

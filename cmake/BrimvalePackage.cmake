@@ -1,5 +1,5 @@
-# Installs the data-access library as the package "brimvale": the static library, exported as
-# brimvale::core, its headers under include/brimvale keeping their folders (so that
+# Installs the data-access library as the package "brimvale": one static library per layer, the
+# whole library exported as brimvale::core (each layer as brimvale::<layer>), its headers under include/brimvale keeping their folders (so that
 # #include "bb/c_business_basic.h" works as it does in this tree), and a package config for
 # find_package(brimvale).
 include(CMakePackageConfigHelpers)
@@ -7,8 +7,14 @@ include(GNUInstallDirs)
 
 set(BRIMVALE_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/brimvale)
 
+set(BRIMVALE_LIBRARY_LAYERS platform state codec physical logical keyed bb lines)
+set(BRIMVALE_INSTALLED_TARGETS brimvale_core)
+foreach(layer ${BRIMVALE_LIBRARY_LAYERS})
+  set_target_properties(brimvale_${layer} PROPERTIES EXPORT_NAME ${layer})
+  list(APPEND BRIMVALE_INSTALLED_TARGETS brimvale_${layer})
+endforeach()
 set_target_properties(brimvale_core PROPERTIES EXPORT_NAME core)
-install(TARGETS brimvale_core EXPORT brimvaleTargets
+install(TARGETS ${BRIMVALE_INSTALLED_TARGETS} EXPORT brimvaleTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 

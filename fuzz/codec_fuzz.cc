@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   std::string source = text;
-  const std::string packed = Crm(source);
+  const std::string packed = Crm(source, kDefaultCodeAlphabet);
   if (packed.size() != source.size() / 3 * 2) __builtin_trap();
   std::string packed_copy = packed;
-  const std::string unpacked = Ucm(packed_copy);
+  const std::string unpacked = Ucm(packed_copy, kDefaultCodeAlphabet);
   if (unpacked.size() != packed.size() / 2 * 3) __builtin_trap();
   std::string raw = text;
-  (void)Ucm(raw);
+  (void)Ucm(raw, kDefaultCodeAlphabet);
 
   const std::string delimiters[] = {" ", ",", "", "ab", std::string(1, '\0')};
   const std::string& delimiter = delimiters[control % 5];

@@ -12,6 +12,7 @@
 
 #include "codec/field_codec.h"
 #include "codec/text_helpers.h"
+#include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
@@ -123,8 +124,8 @@ Seeds LinesSeeds() {
   Pack("C", record, 12, 3);
   std::string alpha = "A";
   std::string name = "ACME TOOLS";
-  std::string packed_alpha = Crm(alpha);
-  std::string packed_name = Crm(name);
+  std::string packed_alpha = Crm(alpha, kDefaultCodeAlphabet);
+  std::string packed_name = Crm(name, kDefaultCodeAlphabet);
   record.replace(4, packed_alpha.size(), packed_alpha);
   record.replace(6, packed_name.size(), packed_name);
   return {record, record.substr(0, 128), std::string(228, '\xff')};

@@ -14,6 +14,7 @@
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
 #include "codec/text_helpers.h"
+#include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
 #include "platform/default_platform.h"
@@ -92,7 +93,7 @@ constexpr DemoLine kLines[] = {
 constexpr int32_t kRecords = static_cast<int32_t>(std::size(kLines));
 
 void PackText(std::string& record, std::string text, int32_t position, int32_t width) {
-  std::string packed = Crm(text);
+  std::string packed = Crm(text, kDefaultCodeAlphabet);
   packed.resize(static_cast<size_t>(width), '\0');
   record.replace(static_cast<size_t>(position - 1), packed.size(), packed);
 }

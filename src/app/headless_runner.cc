@@ -1,8 +1,8 @@
 #include "app/headless_runner.h"
 
 #include "app/run_sequence.h"
-#include "codec/cp1252.h"
 #include "env/process_state.h"
+#include "platform/cp1252.h"
 #include "platform/error.h"
 
 namespace brimvale {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "codec/cp1252.h"
+#include "platform/cp1252.h"
 
 namespace brimvale {
 

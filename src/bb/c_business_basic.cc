@@ -42,19 +42,23 @@ DateTime cBusinessBasic::UnPackDate(std::string_view OpCode, std::string_view Da
   return brimvale::UnPackDate(OpCode, Data, Position);
 }
 
-std::string cBusinessBasic::Crm(std::string& Source) { return brimvale::Crm(Source); }
+std::string cBusinessBasic::Crm(std::string& Source) {
+  return brimvale::Crm(Source, Process().code_alphabet);
+}
 std::string cBusinessBasic::Crm(std::string_view Source) {
   std::string copy(Source);
-  return brimvale::Crm(copy);
+  return brimvale::Crm(copy, Process().code_alphabet);
 }
 
 int32_t cBusinessBasic::Max(int32_t Var1, int32_t Var2) { return brimvale::Max(Var1, Var2); }
 int32_t cBusinessBasic::Min(int32_t Var1, int32_t Var2) { return brimvale::Min(Var1, Var2); }
 
-std::string cBusinessBasic::Ucm(std::string& Source) { return brimvale::Ucm(Source); }
+std::string cBusinessBasic::Ucm(std::string& Source) {
+  return brimvale::Ucm(Source, Process().code_alphabet);
+}
 std::string cBusinessBasic::Ucm(std::string_view Source) {
   std::string copy(Source);
-  return brimvale::Ucm(copy);
+  return brimvale::Ucm(copy, Process().code_alphabet);
 }
 
 void cBusinessBasic::StrPos(int32_t& Location, std::string_view Source, std::string_view Target) {
@@ -201,11 +205,15 @@ std::vector<std::string> cBusinessBasic::Split(std::string Expression, std::stri
   return brimvale::Split(Expression, Delimiter, Limit, Compare);
 }
 
-int32_t cBusinessBasic::Sys(int32_t value) { return brimvale::Sys(value); }
+int32_t cBusinessBasic::Sys(int32_t value) {
+  // Only the terminal id needs the system values (and raises 91 without them).
+  return brimvale::Sys(value, value == 4 ? CurrentSystem().TerminalID : std::string());
+}
 
 void cBusinessBasic::Stma(const Variant& Var1, VariantArgument Var2, VariantArgument Var3,
                           VariantArgument Var4, VariantArgument Var5, VariantArgument Var6) {
-  brimvale::Stma(Var1, Var2.get(), Var3.get(), Var4.get(), Var5.get(), Var6.get());
+  brimvale::Stma(Process().code_alphabet, Var1, Var2.get(), &Var3.get(), &Var4.get(), &Var5.get(),
+                 &Var6.get());
 }
 
 }  // namespace brimvale

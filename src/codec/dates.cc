@@ -3,8 +3,6 @@
 #include <optional>
 
 #include "codec/field_codec.h"
-#include "env/c_system.h"
-#include "env/process_state.h"
 #include "platform/error.h"
 
 namespace brimvale {
@@ -83,8 +81,10 @@ bool IsZero(const Variant& value) {
   }
 }
 
-void StmaAll(const Variant& Var1, Variant& Var2, Variant* Var3, Variant* Var4, Variant* Var5,
-             Variant* Var6) {
+}  // namespace
+
+void Stma(std::string& code_alphabet, const Variant& Var1, Variant& Var2, Variant* Var3,
+          Variant* Var4, Variant* Var5, Variant* Var6) {
   const Variant empty;
   // Only the numbers 10, 11 and 12 (or texts holding them) select anything.
   const bool numeric =
@@ -95,7 +95,7 @@ void StmaAll(const Variant& Var1, Variant& Var2, Variant* Var3, Variant* Var4, V
   switch (static_cast<int32_t>(selector)) {
     case 10: {
       if (IsZero(Var2) && Var3 && Var3->Kind() == VariantKind::kText && Var3->Text().size() == 4) {
-        Process().code_alphabet.replace(0, 4, Var3->Text());
+        code_alphabet.replace(0, 4, Var3->Text());
       }
       return;
     }
@@ -109,8 +109,6 @@ void StmaAll(const Variant& Var1, Variant& Var2, Variant* Var3, Variant* Var4, V
       return;
   }
 }
-
-}  // namespace
 
 int32_t DayNumberOf(const DateTime& value) {
   if (value == kEmptyDate) return 0;
@@ -150,26 +148,9 @@ DateTime UnPackDate(std::string_view OpCode, std::string_view Data, int32_t Posi
   return kEmptyDate;
 }
 
-void Stma(const Variant& Var1, Variant& Var2) {
-  StmaAll(Var1, Var2, nullptr, nullptr, nullptr, nullptr);
-}
-void Stma(const Variant& Var1, Variant& Var2, Variant& Var3) {
-  StmaAll(Var1, Var2, &Var3, nullptr, nullptr, nullptr);
-}
-void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4) {
-  StmaAll(Var1, Var2, &Var3, &Var4, nullptr, nullptr);
-}
-void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4, Variant& Var5) {
-  StmaAll(Var1, Var2, &Var3, &Var4, &Var5, nullptr);
-}
-void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4, Variant& Var5,
-          Variant& Var6) {
-  StmaAll(Var1, Var2, &Var3, &Var4, &Var5, &Var6);
-}
-
 DateTime Now() { return DateTime::Now(); }
 
-int32_t Sys(int32_t value) {
+int32_t Sys(int32_t value, std::string_view terminal_id) {
   switch (value) {
     case 1:
       return Now().Day();
@@ -178,7 +159,7 @@ int32_t Sys(int32_t value) {
     case 3:
       return Now().Year();
     case 4:
-      return Variant(CurrentSystem().TerminalID).ToLong();
+      return Variant(std::string(terminal_id)).ToLong();
     case 28:
       return MonthDayYear(Now());
     case 128:

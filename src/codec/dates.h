@@ -31,8 +31,8 @@ DateTime UnPackDate(std::string_view OpCode, std::string_view Data, int32_t Posi
 
 // Multi-purpose conversion selected by Var1:
 //   10  when Var2 is 0 (empty, a number 0, False, or a text that reads as 0) and Var3 is a text
-//       of exactly 4 characters, they replace the first four characters of the process's code
-//       alphabet (until the next data-layer start-up).
+//       of exactly 4 characters, they replace the first four characters of code_alphabet (for
+//       the data layer, the process's code alphabet until the next data-layer start-up).
 //   11  day number to date. Var2 is the day number (0 gives 1/1/1968). Var6 becomes the date,
 //       Var3 the month, Var4 the day and Var5 the two-digit year, as 16-bit Integers.
 //       Raises 13 when Var2 is not a number, 5 when the date falls outside years 1-9999.
@@ -40,20 +40,15 @@ DateTime UnPackDate(std::string_view OpCode, std::string_view Data, int32_t Posi
 //       (0-99 by the two-digit rule, 100-9999 as given); (1, 1, 68) gives 0 and (1, 1, 1968)
 //       gives 1. Raises 13 when the parts are not numbers or do not form a valid date.
 //   any other value: nothing.
-// Omitted arguments act as empty values; outputs to them are dropped.
-void Stma(const Variant& Var1, Variant& Var2);
-void Stma(const Variant& Var1, Variant& Var2, Variant& Var3);
-void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4);
-void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4, Variant& Var5);
-void Stma(const Variant& Var1, Variant& Var2, Variant& Var3, Variant& Var4, Variant& Var5,
-          Variant& Var6);
+// Omitted (null) arguments act as empty values; outputs to them are dropped.
+void Stma(std::string& code_alphabet, const Variant& Var1, Variant& Var2, Variant* Var3 = nullptr,
+          Variant* Var4 = nullptr, Variant* Var5 = nullptr, Variant* Var6 = nullptr);
 
-// System values: 1 day of the month, 2 month, 3 four-digit year (of today by Now), 4 the terminal
-// id of this computer as a number, 28 today as MMDDYY, 128 today as YYMMDD, 152 the day number of
-// today; any other value 0.
-// Raises: for 4, 91 when there is no system information and 13 when the terminal id is not a
-// number.
-int32_t Sys(int32_t value);
+// System values: 1 day of the month, 2 month, 3 four-digit year (of today by Now), 4 terminal_id
+// (this computer's terminal id) as a number, 28 today as MMDDYY, 128 today as YYMMDD, 152 the day
+// number of today; any other value 0.
+// Raises: for 4, 13 when terminal_id is not a number.
+int32_t Sys(int32_t value, std::string_view terminal_id);
 
 // The current date and time of this computer's clock.
 DateTime Now();

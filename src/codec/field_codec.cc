@@ -1,6 +1,6 @@
 #include "codec/field_codec.h"
 
-#include "codec/cp1252.h"
+#include "platform/cp1252.h"
 #include "platform/error.h"
 
 namespace brimvale {

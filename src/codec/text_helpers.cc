@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "codec/cp1252.h"
-#include "env/process_state.h"
+#include "platform/cp1252.h"
 
 namespace brimvale {
 
@@ -27,13 +26,12 @@ size_t Find(std::string_view hay, std::string_view needle, size_t from, bool ign
 
 }  // namespace
 
-std::string Crm(std::string& Source) {
+std::string Crm(std::string& Source, std::string_view alphabet) {
   const size_t remainder = Source.size() % 3;
   if (remainder != 0) Source.append(3 - remainder, ' ');
 
   // Index of every byte value: its first position in the alphabet, 0 when absent.
   std::array<uint8_t, 256> index{};
-  const std::string& alphabet = Process().code_alphabet;
   const size_t used = alphabet.size() < kPackedAlphabetSize ? alphabet.size() : kPackedAlphabetSize;
   for (size_t i = used; i-- > 0;)
     index[static_cast<unsigned char>(alphabet[i])] = static_cast<uint8_t>(i);
@@ -49,9 +47,8 @@ std::string Crm(std::string& Source) {
   return packed;
 }
 
-std::string Ucm(std::string& Source) {
+std::string Ucm(std::string& Source, std::string_view alphabet) {
   if (Source.size() % 2 != 0) Source.push_back('\0');
-  const std::string& alphabet = Process().code_alphabet;
   // Written in place: every packed text field of a record is decoded here.
   std::string text(Source.size() / 2 * 3, '\0');
   char* out = text.data();

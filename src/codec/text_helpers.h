@@ -1,7 +1,7 @@
 #ifndef BRIMVALE_CODEC_TEXT_HELPERS_H_
 #define BRIMVALE_CODEC_TEXT_HELPERS_H_
 
-// Packed text over the process's code alphabet, and the small string and number helpers of the
+// Packed text over a code alphabet, and the small string and number helpers of the
 // Business Basic interface. None of them raises errors of its own.
 
 #include <cstdint>
@@ -11,12 +11,14 @@
 
 namespace brimvale {
 
-// Packs text three characters to two bytes. Pads the caller's Source with spaces to a multiple of
-// three first; characters outside the alphabet count as index 0.
-std::string Crm(std::string& Source);
+// Packs text three characters to two bytes over the first 40 characters of alphabet (the process's
+// code alphabet, for the data layer). Pads the caller's Source with spaces to a multiple of three
+// first; characters outside the alphabet count as index 0.
+std::string Crm(std::string& Source, std::string_view alphabet);
 
-// Unpacks two bytes to three characters. Pads an odd-length Source with one zero byte first.
-std::string Ucm(std::string& Source);
+// Unpacks two bytes to three characters of alphabet. Pads an odd-length Source with one zero byte
+// first.
+std::string Ucm(std::string& Source, std::string_view alphabet);
 
 // Location = 1-based position of Target in Source (case-sensitive), 0 when absent or Source empty.
 void StrPos(int32_t& Location, std::string_view Source, std::string_view Target);

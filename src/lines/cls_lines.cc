@@ -10,6 +10,7 @@
 #include "codec/field_codec.h"
 #include "codec/skip_on_error.h"
 #include "codec/text_helpers.h"
+#include "env/process_state.h"
 #include "keyed/key_walk.h"
 #include "lines/line_data_layer.h"
 #include "platform/error.h"
@@ -181,7 +182,7 @@ void clsLines::Unpack(const std::string& Rec) {
           break;
         case Kind::kPacked: {
           std::string packed = Mid(Rec, field.position, field.width);
-          this->*field.text = Ucm(packed);
+          this->*field.text = Ucm(packed, Process().code_alphabet);
           break;
         }
         case Kind::kMoney:
@@ -232,7 +233,8 @@ void clsLines::Pack(std::string& Rec) {
           break;
         }
         case Kind::kPacked: {
-          std::string packed = Crm(this->*field.text);  // pads the property itself
+          // Crm pads the property itself.
+          std::string packed = Crm(this->*field.text, Process().code_alphabet);
           packed.resize(static_cast<size_t>(field.width), '\0');
           MidAssign(Rec, field.position, packed);
           break;

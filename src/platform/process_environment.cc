@@ -7,7 +7,7 @@
 // clang-format on
 #include <stdlib.h>
 
-#include "codec/cp1252.h"
+#include "platform/cp1252.h"
 #else
 #include <stdlib.h>
 #endif

@@ -9,7 +9,7 @@
 #include <cwctype>
 #include <limits>
 
-#include "codec/cp1252.h"
+#include "platform/cp1252.h"
 #include "platform/error.h"
 #include "platform/file_line_reader.h"
 

@@ -3,7 +3,7 @@
 
 // The platform of the Windows build, over the wide-character Win32 calls. Text crosses the
 // boundary in Windows-1252, the host's code page, converted to and from UTF-16 by the project's
-// own converter (codec/cp1252.h), never through the process's code page.
+// own converter (platform/cp1252.h), never through the process's code page.
 //
 // Share paths "\\server\share\rest" go to the system unchanged: Windows reaches the share with
 // its own SMB client and the user's logon. With a share root (SetShareRoot, else the variable

@@ -15,6 +15,7 @@
 
 #include "codec/field_codec.h"
 #include "codec/text_helpers.h"
+#include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
 #include "support/share_fixture.h"
 
@@ -63,8 +64,8 @@ class AppTest : public ShareTest {
       Pack("C", record, line.line, 3);
       std::string alpha = line.alpha;
       std::string name = line.name;
-      std::string packed_alpha = Crm(alpha);
-      std::string packed_name = Crm(name);
+      std::string packed_alpha = Crm(alpha, kDefaultCodeAlphabet);
+      std::string packed_name = Crm(name, kDefaultCodeAlphabet);
       packed_name.resize(20, '\0');
       record.replace(4, 2, packed_alpha.substr(0, 2));
       record.replace(6, 20, packed_name);

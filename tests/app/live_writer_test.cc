@@ -53,8 +53,8 @@ std::string LinelRecord(int32_t record, int which, int32_t length) {
   Pack("C", bytes, record, 3);
   std::string alpha = v.alpha;
   std::string name = v.name;
-  bytes.replace(4, 2, Crm(alpha));
-  bytes.replace(6, 20, Crm(name));
+  bytes.replace(4, 2, Crm(alpha, kDefaultCodeAlphabet));
+  bytes.replace(6, 20, Crm(name, kDefaultCodeAlphabet));
   return bytes;
 }
 
@@ -201,8 +201,8 @@ class LiveWriterTest : public AppTest {
       lines.insert(std::to_string(Unpack("C", deleted, 3)));
       std::string alpha = deleted.substr(4, 2);
       std::string name = deleted.substr(6, 20);
-      alphas.insert(Ucm(alpha));
-      names.insert(Ucm(name));
+      alphas.insert(Ucm(alpha, kDefaultCodeAlphabet));
+      names.insert(Ucm(name, kDefaultCodeAlphabet));
     }
     EXPECT_TRUE(lines.count(fields[0])) << entry;
     EXPECT_TRUE(alphas.count(fields[1])) << entry;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_options.h"
-#include "codec/cp1252.h"
+#include "platform/cp1252.h"
 
 namespace brimvale {
 namespace {

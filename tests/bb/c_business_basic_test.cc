@@ -308,6 +308,10 @@ TEST_F(FacadeTest, ByReferenceHelpers) {
   EXPECT_EQ(Process().code_alphabet.substr(0, 4), ",,,,");
   EXPECT_EQ(bb_->Sys(99), 0);
   EXPECT_EQ(bb_->VornSys(), Process().system);
+  Process().system->TerminalID = "17";
+  EXPECT_EQ(bb_->Sys(4), 17);
+  Process().system.reset();
+  EXPECT_EQ(testing::RaisedNumber([&] { bb_->Sys(4); }), kErrObjectNotSet);
 }
 
 TEST_F(FacadeTest, LocksAndAllocation) {

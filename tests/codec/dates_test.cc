@@ -7,7 +7,6 @@
 #include <string>
 
 #include "codec/text_helpers.h"
-#include "env/c_system.h"
 #include "env/process_state.h"
 #include "platform/error.h"
 #include "support/errors.h"
@@ -21,8 +20,15 @@ using testing::RaisedNumber;
 
 class Dates : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcess(); }
-  void TearDown() override { ResetProcess(); }
+  // Stma and Sys over the fixture's own alphabet and terminal id.
+  template <class... Outputs>
+  void Stma(const Variant& selector, Variant& var2, Outputs&... outputs) {
+    brimvale::Stma(alphabet_, selector, var2, &outputs...);
+  }
+  int32_t Sys(int32_t value) { return brimvale::Sys(value, terminal_id_); }
+
+  std::string alphabet_ = kDefaultCodeAlphabet;
+  std::string terminal_id_;
 };
 
 std::string Packed(const char* code, const DateTime& date, size_t length) {
@@ -175,13 +181,11 @@ TEST_F(Dates, Stma10ReplacesTheFirstFourAlphabetCharacters) {
   Variant zero(0), four("-*#+"), three("-*#"), one(1);
   Stma(Variant(10), one, four);    // Var2 not 0: nothing
   Stma(Variant(10), zero, three);  // not 4 characters: nothing
-  EXPECT_EQ(Process().code_alphabet, kDefaultCodeAlphabet);
+  EXPECT_EQ(alphabet_, kDefaultCodeAlphabet);
   Stma(Variant(10), zero, four);
-  EXPECT_EQ(Process().code_alphabet, std::string("-*#+") + (kDefaultCodeAlphabet + 4));
+  EXPECT_EQ(alphabet_, std::string("-*#+") + (kDefaultCodeAlphabet + 4));
   std::string packed = Bytes({0, 1});
-  EXPECT_EQ(Ucm(packed), "--*");
-  ResetProcess();
-  EXPECT_EQ(Process().code_alphabet, kDefaultCodeAlphabet);
+  EXPECT_EQ(Ucm(packed, alphabet_), "--*");
 }
 
 // Var2 counts as 0 as the platform compares a value with 0: empty, a number 0, False, or a text
@@ -198,13 +202,12 @@ TEST_F(Dates, Stma10TakesVar2AsThePlatformComparesItWithZero) {
       {Variant(true), false},      {Variant("abc"), false},  {Variant(""), false},
   };
   for (const Case& c : cases) {
-    ResetProcess();
+    alphabet_ = kDefaultCodeAlphabet;
     Variant var2 = c.var2;
     Variant four("-*#+");
     Stma(Variant(10), var2, four);
-    EXPECT_EQ(Process().code_alphabet != kDefaultCodeAlphabet, c.zero) << var2.ToText();
+    EXPECT_EQ(alphabet_ != kDefaultCodeAlphabet, c.zero) << var2.ToText();
   }
-  ResetProcess();
 }
 
 TEST_F(Dates, OtherStmaSelectorsDoNothing) {
@@ -215,7 +218,7 @@ TEST_F(Dates, OtherStmaSelectorsDoNothing) {
   }
   EXPECT_EQ(var2, Variant(5));
   EXPECT_EQ(var3, Variant("abcd"));
-  EXPECT_EQ(Process().code_alphabet, kDefaultCodeAlphabet);
+  EXPECT_EQ(alphabet_, kDefaultCodeAlphabet);
 }
 
 TEST_F(Dates, SysDateCodesFollowTheClock) {
@@ -238,14 +241,12 @@ TEST_F(Dates, SysDateCodesFollowTheClock) {
 }
 
 TEST_F(Dates, SysTerminalId) {
-  EXPECT_EQ(RaisedNumber([] { Sys(4); }), kErrObjectNotSet);
-  Process().system = std::make_shared<cSystem>();
-  Process().system->TerminalID = "17";
+  terminal_id_ = "17";
   EXPECT_EQ(Sys(4), 17);
-  Process().system->TerminalID = "T17";
-  EXPECT_EQ(RaisedNumber([] { Sys(4); }), kErrTypeMismatch);
-  Process().system->TerminalID = "";
-  EXPECT_EQ(RaisedNumber([] { Sys(4); }), kErrTypeMismatch);
+  terminal_id_ = "T17";
+  EXPECT_EQ(RaisedNumber([&] { Sys(4); }), kErrTypeMismatch);
+  terminal_id_ = "";
+  EXPECT_EQ(RaisedNumber([&] { Sys(4); }), kErrTypeMismatch);
 }
 
 }  // namespace

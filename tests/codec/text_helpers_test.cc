@@ -23,55 +23,55 @@ class TextHelpers : public ::testing::Test {
 
 TEST_F(TextHelpers, CrmPacksThreeCharactersToTwoBytesAndPadsTheCaller) {
   std::string source = "ABC";
-  EXPECT_EQ(Crm(source), Bytes({89, 232}));  // 14*1600 + 15*40 + 16 = 23016
+  EXPECT_EQ(Crm(source, kDefaultCodeAlphabet), Bytes({89, 232}));  // 14*1600 + 15*40 + 16 = 23016
   source = "AB";
-  EXPECT_EQ(Crm(source), Bytes({89, 216}));  // 23000
+  EXPECT_EQ(Crm(source, kDefaultCodeAlphabet), Bytes({89, 216}));  // 23000
   EXPECT_EQ(source, "AB ");
   source = "1234";
-  EXPECT_EQ(Crm(source).size(), 4u);
+  EXPECT_EQ(Crm(source, kDefaultCodeAlphabet).size(), 4u);
   EXPECT_EQ(source, "1234  ");
   source = "";
-  EXPECT_EQ(Crm(source), "");
+  EXPECT_EQ(Crm(source, kDefaultCodeAlphabet), "");
   EXPECT_EQ(source, "");
 }
 
 TEST_F(TextHelpers, CharactersOutsideTheAlphabetCountAsIndexZero) {
   std::string source = "abc";
-  EXPECT_EQ(Crm(source), Bytes({0, 0}));
+  EXPECT_EQ(Crm(source, kDefaultCodeAlphabet), Bytes({0, 0}));
   source = std::string("A\xFF\t");
-  EXPECT_EQ(Crm(source), Bytes({87, 128}));  // 14*1600 = 22400
+  EXPECT_EQ(Crm(source, kDefaultCodeAlphabet), Bytes({87, 128}));  // 14*1600 = 22400
 }
 
 TEST_F(TextHelpers, UcmUnpacksAndPadsAnOddSource) {
   std::string packed = Bytes({89, 232});
-  EXPECT_EQ(Ucm(packed), "ABC");
+  EXPECT_EQ(Ucm(packed, kDefaultCodeAlphabet), "ABC");
   packed = Bytes({0, 0});
-  EXPECT_EQ(Ucm(packed), "   ");
+  EXPECT_EQ(Ucm(packed, kDefaultCodeAlphabet), "   ");
   packed = Bytes({89});
-  EXPECT_EQ(Ucm(packed), "A5K");  // 22784 = 14*1600 + 9*40 + 24
+  EXPECT_EQ(Ucm(packed, kDefaultCodeAlphabet), "A5K");  // 22784 = 14*1600 + 9*40 + 24
   EXPECT_EQ(packed, Bytes({89, 0}));
   packed = Bytes({255, 255});  // 65535: the first index is 40 and appends nothing
-  EXPECT_EQ(Ucm(packed), "YB");
+  EXPECT_EQ(Ucm(packed, kDefaultCodeAlphabet), "YB");
   packed = "";
-  EXPECT_EQ(Ucm(packed), "");
+  EXPECT_EQ(Ucm(packed, kDefaultCodeAlphabet), "");
 }
 
 TEST_F(TextHelpers, PackedTextRoundTripsOverTheWholeAlphabet) {
   std::string text = kDefaultCodeAlphabet;  // 40 characters, not a multiple of 3
-  std::string packed = Crm(text);
+  std::string packed = Crm(text, kDefaultCodeAlphabet);
   EXPECT_EQ(text, std::string(kDefaultCodeAlphabet) + "  ");
-  EXPECT_EQ(Ucm(packed), text);
+  EXPECT_EQ(Ucm(packed, kDefaultCodeAlphabet), text);
 }
 
-TEST_F(TextHelpers, PackedTextFollowsTheProcessAlphabet) {
-  Process().code_alphabet.replace(0, 4, "-*#+");
+TEST_F(TextHelpers, PackedTextFollowsTheAlphabetGiven) {
+  const std::string alphabet = std::string("-*#+") + (kDefaultCodeAlphabet + 4);
   std::string text = "*A+";
-  std::string packed = Crm(text);
+  std::string packed = Crm(text, alphabet);
   EXPECT_EQ(packed, Bytes({8, 115}));  // 1*1600 + 14*40 + 3 = 2163
-  EXPECT_EQ(Ucm(packed), "*A+");
+  EXPECT_EQ(Ucm(packed, alphabet), "*A+");
   std::string blank = " ";  // no longer in the alphabet: index 0, now "-"
-  std::string packed_blank = Crm(blank);
-  EXPECT_EQ(Ucm(packed_blank), "---");
+  std::string packed_blank = Crm(blank, alphabet);
+  EXPECT_EQ(Ucm(packed_blank, alphabet), "---");
 }
 
 TEST_F(TextHelpers, StrPos) {

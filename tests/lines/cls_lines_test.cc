@@ -8,6 +8,7 @@
 
 #include "codec/dates.h"
 #include "codec/text_helpers.h"
+#include "env/process_state.h"
 #include "lines/line_properties.h"
 #include "lines_fixture.h"
 
@@ -33,7 +34,7 @@ void Put(std::string& record, int32_t position, const std::string& bytes) {
 }
 
 std::string Packed(std::string text, size_t width) {
-  std::string packed = Crm(text);
+  std::string packed = Crm(text, kDefaultCodeAlphabet);
   packed.resize(width, '\0');
   return packed;
 }

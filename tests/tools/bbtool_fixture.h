@@ -20,6 +20,7 @@
 
 #include "codec/dates.h"
 #include "codec/text_helpers.h"
+#include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
 #include "lines/lines_fixture.h"
 #include "support/command.h"
@@ -114,8 +115,8 @@ class BbtoolTest : public LinesTest {
     std::string twelve = LineRecord(12);
     std::string alpha = "A/1";
     std::string name = "ACME TOOLS, INC.";
-    twelve.replace(4, 2, Crm(alpha));
-    std::string packed_name = Crm(name);
+    twelve.replace(4, 2, Crm(alpha, kDefaultCodeAlphabet));
+    std::string packed_name = Crm(name, kDefaultCodeAlphabet);
     packed_name.resize(20, '\0');
     twelve.replace(6, 20, packed_name);
     twelve[26] = 'Y';

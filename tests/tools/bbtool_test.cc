@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "codec/cp1252.h"
 #include "hostbuilder/host_builder.h"
 #include "lines/cln_lines.h"
 #include "lines/line_properties.h"
+#include "platform/cp1252.h"
 #include "tools/bbtool_fixture.h"
 #include "tools/json_reader.h"
 

@@ -13,8 +13,8 @@
 #include "app/headless_runner.h"
 #include "app/run_sequence.h"
 #include "app/win32/frm_brimvale_win32.h"
-#include "codec/cp1252.h"
 #include "env/process_state.h"
+#include "platform/cp1252.h"
 
 namespace brimvale::win32 {
 namespace {

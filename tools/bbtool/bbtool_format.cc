@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "codec/cp1252.h"
+#include "platform/cp1252.h"
 
 namespace brimvale::bbtool {
 

@@ -10,8 +10,8 @@
 
 #include "app/run_report.h"
 #include "app/run_sequence.h"
-#include "codec/cp1252.h"
 #include "env/process_state.h"
+#include "platform/cp1252.h"
 #include "platform/error.h"
 #include "platform/windows_platform.h"
 

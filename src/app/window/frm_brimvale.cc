@@ -18,8 +18,8 @@
 #include "app/run_sequence.h"
 #include "app/window/list_clipboard.h"
 #include "app/window/tab_columns_delegate.h"
-#include "codec/cp1252.h"
 #include "env/process_state.h"
+#include "platform/cp1252.h"
 #include "platform/error.h"
 #include "platform/linux_platform.h"
 

@@ -1,5 +1,5 @@
-#ifndef BRIMVALE_CODEC_CP1252_H_
-#define BRIMVALE_CODEC_CP1252_H_
+#ifndef BRIMVALE_PLATFORM_CP1252_H_
+#define BRIMVALE_PLATFORM_CP1252_H_
 
 // Host text is single-byte, in the Windows-1252 code page. Programs that show it to a user or write
 // it as JSON convert it to UTF-8 here; the Windows platform converts it to and from the UTF-16 of
@@ -46,4 +46,4 @@ std::string Utf16ToCp1252(std::u16string_view text, bool* lossy = nullptr);
 
 }  // namespace brimvale
 
-#endif  // BRIMVALE_CODEC_CP1252_H_
+#endif  // BRIMVALE_PLATFORM_CP1252_H_

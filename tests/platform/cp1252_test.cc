@@ -1,4 +1,4 @@
-#include "codec/cp1252.h"
+#include "platform/cp1252.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,36 @@
+# Compiles, for every layer, one probe file per header it may not reach, with the layer's own
+# include trees (its own and those of the layers below it), and expects each such include not to
+# be found; and its own probe header, which must compile. Run by the layer-order test:
+#   cmake -DCOMPILER=<c++> -DMANIFEST=<file> -DWORK=<dir> -P check-layer-order.cmake
+# The manifest sets BRIMVALE_LAYERS, and per layer BRIMVALE_LAYER_<l>_PROBE (a header below src/)
+# and BRIMVALE_LAYER_<l>_REACHES (the layers whose headers it may include, itself among them).
+include(${MANIFEST})
+file(MAKE_DIRECTORY ${WORK})
+set(failures 0)
+set(upward 0)
+foreach(layer ${BRIMVALE_LAYERS})
+  set(includes "")
+  foreach(reached ${BRIMVALE_LAYER_${layer}_REACHES})
+    list(APPEND includes -I${LAYER_ROOT}/${reached})
+  endforeach()
+  foreach(other ${BRIMVALE_LAYERS})
+    set(header ${BRIMVALE_LAYER_${other}_PROBE})
+    set(probe ${WORK}/${layer}_includes_${other}.cc)
+    file(WRITE ${probe} "#include \"${header}\"\n")
+    execute_process(COMMAND ${COMPILER} -std=c++20 -fsyntax-only ${includes} ${probe}
+      RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    list(FIND BRIMVALE_LAYER_${layer}_REACHES ${other} reaches)
+    if(reaches EQUAL -1)
+      math(EXPR upward "${upward} + 1")
+      if(result EQUAL 0 OR NOT out MATCHES "${header}: No such file")
+        message(SEND_ERROR "${layer} reaches ${header} of ${other}, a layer not below it:\n${out}")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    elseif(NOT result EQUAL 0)
+      message(SEND_ERROR "${layer} cannot compile ${header} of ${other}, a layer it builds on:\n${out}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH BRIMVALE_LAYERS count)
+message(STATUS "${count} layers; ${upward} includes of a layer not below refused; ${failures} failures")
