@@ -259,7 +259,8 @@ std::filesystem::path NewPrivateFolder() {
   try {
     return MakePrivateDirectory(parent, "brimvale-demo-");
   } catch (const BBError&) {
-    Raise(75, "DemoHost", "Cannot create a folder for the demo host below " + parent.string());
+    Raise(kErrPathFileAccess, "DemoHost",
+          "Cannot create a folder for the demo host below " + parent.string());
   }
 }
 
@@ -270,10 +271,10 @@ std::filesystem::path NamedFolder(const std::filesystem::path& folder) {
   std::error_code error;
   if (std::filesystem::exists(absolute, error)) {
     if (!std::filesystem::is_directory(absolute, error)) {
-      Raise(75, "DemoHost", absolute.string() + " is not a folder");
+      Raise(kErrPathFileAccess, "DemoHost", absolute.string() + " is not a folder");
     }
     if (!std::filesystem::is_empty(absolute, error)) {
-      Raise(75, "DemoHost", "the folder " + absolute.string() + " is not empty");
+      Raise(kErrPathFileAccess, "DemoHost", "the folder " + absolute.string() + " is not empty");
     }
   }
   std::filesystem::create_directories(absolute);
@@ -315,7 +316,8 @@ DemoHost::DemoHost(const std::string& computer_name,
   } catch (const BBError&) {
     throw;
   } catch (const std::exception& error) {
-    Raise(75, "DemoHost", std::string("Cannot build the demo host: ") + error.what());
+    Raise(kErrPathFileAccess, "DemoHost",
+          std::string("Cannot build the demo host: ") + error.what());
   }
   std::vector<std::string> names = TemporaryDirectoryVariables();
   names.emplace_back(kShareRootVariable);

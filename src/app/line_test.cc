@@ -15,7 +15,6 @@ namespace brimvale {
 
 namespace {
 
-constexpr int32_t kCouldNotOpen = 919;
 constexpr int32_t kLineLimit = 1000;
 
 std::string ErrorEntry(const BBError& error, int32_t line_number) {
@@ -74,7 +73,7 @@ LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
     std::shared_ptr<cLogicalFile> logical = bb.LogicalOpen("LINEL");
     if (!logical) {
       AppendLine(ListId::kList1, "     Could not open LINEL");
-      Raise(kCouldNotOpen);
+      Raise(kErrCouldNotOpen);
     }
     // The file's details come from its directory entry; its data file is first needed for the
     // path, so a missing one shows as an error there.

@@ -14,8 +14,6 @@ namespace brimvale {
 
 namespace {
 
-constexpr int32_t kErrInternal = 51;
-
 void List1(const std::string& line) { AppendLine(ListId::kList1, line); }
 
 }  // namespace

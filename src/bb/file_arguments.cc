@@ -11,7 +11,7 @@ const std::shared_ptr<cLogicalFile>& LogicalFileArgument::Resolve() const {
   if (file_) return file_;
   if (const std::shared_ptr<cLogicalFile>* open = FindOpenLogicalFile(name_)) return *open;
   opened_ = LogicalOpen(name_);
-  if (!opened_) Raise(-10, "LogicalOpen", "File not Found: \"" + name_ + "\"");
+  if (!opened_) Raise(kErrFileArgument, "LogicalOpen", "File not Found: \"" + name_ + "\"");
   return opened_;
 }
 

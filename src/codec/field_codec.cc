@@ -39,7 +39,7 @@ CodeInfo LookUp(std::string_view upper_code) {
   std::string description = "Unknown OpCode = \"";
   description.append(upper_code);
   description += '"';
-  Raise(100, source, description);
+  Raise(kErrUnknownOpCode, source, description);
 }
 
 // Checks the code, the length and the position in the order the callers rely on: unknown code
@@ -59,7 +59,7 @@ CodeInfo Check(bool packing, std::string_view upper_code, size_t data_length, in
     description += PlainDecimal(Position);
     description += packing ? "   Len(Data$) = " : ")   Len(Data$) = ";
     description += PlainDecimal(static_cast<int64_t>(data_length));
-    Raise(31, source, description);
+    Raise(kErrFieldPastEnd, source, description);
   }
   if (Position < 1) RaiseStandard(kErrInvalidCall);
   return info;

@@ -11,9 +11,6 @@
 
 namespace brimvale {
 
-// Error number of a damaged index.
-inline constexpr int32_t kErrIndexDamaged = 82;
-
 // The description: "Index is damaged.  File: " + FileName + " Block: " + block in signed-blank
 // decimal (block 0 is the header).
 std::string IndexDamagedDescription(const cLogicalFile& file, int32_t block);

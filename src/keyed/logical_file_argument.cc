@@ -6,7 +6,7 @@ namespace brimvale {
 
 const cLogicalFile& RequireLogicalFile(const std::shared_ptr<cLogicalFile>& LogicalFile,
                                        const char* source) {
-  if (!LogicalFile) Raise(-10, source, "LogicalFile parameter is undefined");
+  if (!LogicalFile) Raise(kErrFileArgument, source, "LogicalFile parameter is undefined");
   return *LogicalFile;
 }
 

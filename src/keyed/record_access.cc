@@ -18,7 +18,7 @@ using namespace host_format;
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseIllegalRecord(const cLogicalFile& file,
                                                                int32_t record_number,
                                                                const char* source) {
-  Raise(81, source,
+  Raise(kErrIllegalRecord, source,
         "Illegal Record Number for File: " + file.FileName +
             " and Record: " + SignedBlank(record_number));
 }
@@ -95,7 +95,7 @@ void LwriteFile(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t Record
   RefuseWriteWhenReadOnly(file.FileName, "iLwriteFile");
   CheckRecordNumber(file, RecordNumber, "iLwriteFile");
   if (static_cast<int64_t>(Data.size()) != file.RecordLength) {
-    Raise(36, "iLwriteFile",
+    Raise(kErrRecordLength, "iLwriteFile",
           "Illegal Data length for this record.  Size is: " +
               SignedBlank(static_cast<int64_t>(Data.size())) + " and should be " +
               SignedBlank(file.RecordLength));
@@ -125,7 +125,7 @@ void GetRec(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t& RecordNum
   (void)Orb;
   int32_t lock = LogicalLock(LogicalFile, 0);
   if (lock <= 0) {
-    Raise(57, "iGetRec", "Could not obtain a Lock on Record Zero of " + file.FileName);
+    Raise(kErrDeviceIo, "iGetRec", "Could not obtain a Lock on Record Zero of " + file.FileName);
   }
   // A granted lock would lead to the allocation from the free list; this system's lock facility
   // never grants one, so there is nothing more to do (and nothing to release).
@@ -143,7 +143,7 @@ void DelRec(const std::shared_ptr<cLogicalFile>& LogicalFile, int32_t RecordNumb
 
   std::string record = LreadFile(LogicalFile, RecordNumber, Orb);
   if (Unpack("J", record, kInUsePos) <= 0) {
-    Raise(81, "DelRec", "Attempt to delete a deleted record");
+    Raise(kErrIllegalRecord, "DelRec", "Attempt to delete a deleted record");
   }
 
   std::string freed(record.size(), '\0');

@@ -160,11 +160,11 @@ clsLines::clsLines() {
 void clsLines::Read(int32_t RecordNumber, OrbArgument Orb) {
   if (!linel_) RaiseStandard(kErrObjectNotSet);
   if (RecordNumber > linel_->LastRecord || RecordNumber < 1) {
-    Raise(81, kRuntimeSource, "Illegal Record Number");
+    Raise(kErrIllegalRecord, kRuntimeSource, "Illegal Record Number");
   }
   cBusinessBasic& bb = LineDataLayer();
   std::string record = bb.LreadFile(linel_, RecordNumber, Orb.get());
-  if (!elinel_) Raise(-10, "LogicalOpen", "File not Found: \"ELINEL\"");
+  if (!elinel_) Raise(kErrFileArgument, "LogicalOpen", "File not Found: \"ELINEL\"");
   record += bb.LreadFile(elinel_, RecordNumber, Orb.get());
   Unpack(record);
   RecNo = RecordNumber;

@@ -13,8 +13,6 @@ namespace brimvale {
 
 namespace {
 
-constexpr int32_t kErrBadFileNumber = 52;
-
 // The file behind a descriptor. A descriptor keeps the serial of the open it came from, so one
 // whose file was closed is refused even when its number now belongs to another file.
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseNotOpen(const cOpenFile& open_file,
@@ -122,7 +120,7 @@ void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRe
 void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& Data,
                 int32_t Position, bool& Orb) {
   Orb = false;
-  if (!OpenFile) Raise(-10, "iwriteFile", "OpenFile parameter is undefined");
+  if (!OpenFile) Raise(kErrFileArgument, "iwriteFile", "OpenFile parameter is undefined");
   RefuseWriteWhenReadOnly(OpenFile->Path, "iwriteFile");
   RandomAccessFile& file = FileOf(*OpenFile, "iwriteFile");
   if (Position >= 0) OpenFile->Position = Position;
@@ -132,7 +130,7 @@ void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& D
 
 void RefuseWriteWhenReadOnly(const std::string& name, const char* source) {
   if (Process().read_only) {
-    Raise(kErrReadOnly, source, "The data layer is read-only: " + name + " is not written");
+    Raise(kErrPermissionDenied, source, "The data layer is read-only: " + name + " is not written");
   }
 }
 

@@ -44,10 +44,7 @@ void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRe
 void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& Data,
                 int32_t Position, bool& Orb);
 
-// Error number of a write refused in read-only mode (permission denied).
-inline constexpr int32_t kErrReadOnly = 70;
-
-// In read-only mode raises kErrReadOnly with source and the description
+// In read-only mode raises kErrPermissionDenied with source and the description
 // "The data layer is read-only: <name> is not written"; does nothing otherwise. Every write
 // routine asks before it touches anything.
 void RefuseWriteWhenReadOnly(const std::string& name, const char* source);

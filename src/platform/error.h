@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/error_table.h"
+
 namespace brimvale {
 
 class BBError : public std::runtime_error {
@@ -25,21 +27,16 @@ class BBError : public std::runtime_error {
   std::string description_;
 };
 
-// The platform's standard run-time errors used by the system.
-inline constexpr int32_t kErrInvalidCall = 5;       // invalid procedure call or argument
-inline constexpr int32_t kErrOverflow = 6;          // overflow
-inline constexpr int32_t kErrSubscript = 9;         // subscript out of range
-inline constexpr int32_t kErrDivisionByZero = 11;   // division by zero
-inline constexpr int32_t kErrTypeMismatch = 13;     // type mismatch
-inline constexpr int32_t kErrBadRecordNumber = 63;  // bad record number
-inline constexpr int32_t kErrObjectNotSet = 91;     // object variable not set
-inline constexpr int32_t kErrDuplicateKey = 457;    // key already in a collection
+// The error numbers, one constant each (platform/error_table.h).
+#define BRIMVALE_ERROR_CONSTANT(name, number, description) inline constexpr int32_t name = number;
+BRIMVALE_ERROR_TABLE(BRIMVALE_ERROR_CONSTANT)
+#undef BRIMVALE_ERROR_CONSTANT
 
 // Source of the run-time errors raised on the system's behalf (the program's own name).
 inline constexpr const char* kRuntimeSource = "Brimvale";
 
-// The description the platform gives a number: the standard texts above, and
-// "Application-defined or object-defined error" for any other number.
+// The description the platform gives a number: the standard text of the table, and
+// "Application-defined or object-defined error" for any number without one.
 std::string StandardDescription(int32_t number);
 
 // Raises BBError. An empty description is replaced by StandardDescription(number).

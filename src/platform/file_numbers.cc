@@ -5,9 +5,6 @@
 namespace brimvale {
 
 namespace {
-constexpr int32_t kErrBadFileNumber = 52;
-constexpr int32_t kErrFileAlreadyOpen = 55;
-constexpr int32_t kErrTooManyFiles = 67;
 
 bool InRange(int32_t number) { return number >= 1 && number <= kMaxFileNumber; }
 }  // namespace

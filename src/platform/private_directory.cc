@@ -30,7 +30,8 @@ std::filesystem::path MakePrivateDirectory(const std::filesystem::path& parent,
     if (error) break;
   }
 #endif
-  Raise(75, "MakePrivateDirectory", "Cannot create a folder below " + parent.string());
+  Raise(kErrPathFileAccess, "MakePrivateDirectory",
+        "Cannot create a folder below " + parent.string());
 }
 
 }  // namespace brimvale

@@ -147,7 +147,7 @@ TEST_F(RunSequenceTest, StartUpFailureOfTheOwnInstanceEndsTheRun) {
       ADD_FAILURE() << "the run should have ended with an error";
     } catch (const BBError& error) {
       if (!c.links_unreadable) {
-        EXPECT_EQ(error.number(), 91);
+        EXPECT_EQ(error.number(), kErrObjectNotSet);
       }
     }
     EXPECT_FALSE(run.completed());

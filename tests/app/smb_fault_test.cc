@@ -188,7 +188,7 @@ TEST_F(SmbFaultTest, ShareTurnedReadOnlyBetweenTheStartUpsEndsTheRunAndWritesNot
   Process().sink = &sink_;
   if (!refused) GTEST_SKIP() << "this file system has no immutable flag (chattr)";
   EXPECT_FALSE(run.completed());
-  EXPECT_EQ(error.number(), 70) << error.description();
+  EXPECT_EQ(error.number(), kErrPermissionDenied) << error.description();
   EXPECT_NE(error.description().find("LINKSFILE"), std::string::npos) << error.description();
   Immutable(samba_->ShareDir("KELDLNK"), false);
   EXPECT_EQ(ServerFiles(), before);

@@ -74,7 +74,7 @@ TEST_F(FacadeTest, UnknownNameRaisesFileNotFoundWithTheNameAsGiven) {
   const std::string cases[] = {"NOPE", "GHOST", ":D9:LINEL", ""};
   for (const std::string& name : cases) {
     BBError e = ErrorOf([&] { bb_->KCount(name); });
-    EXPECT_EQ(e.number(), -10) << name;
+    EXPECT_EQ(e.number(), kErrFileArgument) << name;
     EXPECT_EQ(e.source(), "LogicalOpen");
     EXPECT_EQ(e.description(), "File not Found: \"" + name + "\"");
   }
@@ -96,7 +96,7 @@ TEST_F(FacadeTest, UnknownNameRaisesFileNotFoundWithTheNameAsGiven) {
   };
   for (const auto& call : calls) {
     BBError e = ErrorOf(call);
-    EXPECT_EQ(e.number(), -10);
+    EXPECT_EQ(e.number(), kErrFileArgument);
     EXPECT_EQ(e.description(), "File not Found: \"NOPE\"");
   }
   EXPECT_EQ(Process().logical_files->Count(), 0);
@@ -133,7 +133,7 @@ TEST_F(FacadeTest, AnEmptyReferenceIsLookedUpAndNotFound) {
   };
   for (const auto& call : calls) {
     BBError e = ErrorOf(call);
-    EXPECT_EQ(e.number(), -10);
+    EXPECT_EQ(e.number(), kErrFileArgument);
     EXPECT_EQ(e.source(), "LogicalOpen");
     EXPECT_EQ(e.description(), "File not Found: \"\"");
   }
@@ -236,7 +236,7 @@ TEST_F(FacadeTest, PhysicalNameIsCopiedNeverRewritten) {
 TEST_F(FacadeTest, PhysicalNameThatCannotBeOpenedFailsInTheOperation) {
   EXPECT_EQ(ErrorOf([&] { bb_->ReadFile("MISSING", 1, 0); }).number(), kErrObjectNotSet);
   BBError write = ErrorOf([&] { bb_->WriteFile("MISSING", "x", 0); });
-  EXPECT_EQ(write.number(), -10);
+  EXPECT_EQ(write.number(), kErrFileArgument);
   EXPECT_EQ(write.source(), "iwriteFile");
   EXPECT_EQ(write.description(), "OpenFile parameter is undefined");
   EXPECT_EQ(ErrorOf([&] { bb_->CloseFile("MISSING"); }).number(), kErrObjectNotSet);
@@ -320,7 +320,7 @@ TEST_F(FacadeTest, LocksAndAllocation) {
   EXPECT_EQ(bb_->ReleaseLock(12), 0);
   int32_t number = 77;
   BBError e = ErrorOf([&] { bb_->GetRec("LINEL", number); });
-  EXPECT_EQ(e.number(), 57);
+  EXPECT_EQ(e.number(), kErrDeviceIo);
   EXPECT_EQ(e.source(), "iGetRec");
   EXPECT_EQ(number, 77);
   bb_->F();
@@ -343,13 +343,13 @@ TEST_F(FacadeTest, PhysLogicalOpenWritesLastRecordBack) {
 
 TEST_F(FacadeTest, RecordMembersRaiseTheEnginesErrors) {
   BBError range = ErrorOf([&] { bb_->LreadFile("LINEL", 4); });
-  EXPECT_EQ(range.number(), 81);
+  EXPECT_EQ(range.number(), kErrIllegalRecord);
   EXPECT_EQ(range.source(), "iLreadFile");
   EXPECT_EQ(range.description(), "Illegal Record Number for File: LINEL and Record:  4");
   BBError length = ErrorOf([&] { bb_->LwriteFile("LINEL", 1, "short"); });
-  EXPECT_EQ(length.number(), 36);
+  EXPECT_EQ(length.number(), kErrRecordLength);
   BBError deleted = ErrorOf([&] { bb_->DelRec("LINEL", 2); });
-  EXPECT_EQ(deleted.number(), 81);
+  EXPECT_EQ(deleted.number(), kErrIllegalRecord);
   EXPECT_EQ(deleted.source(), "DelRec");
   bb_->DelRec("LINEL", 1);
   EXPECT_LE(bb_->Unpack("J", bb_->LreadFile("LINEL", 1), 1), 0);

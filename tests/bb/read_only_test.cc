@@ -137,7 +137,7 @@ TEST_F(ReadOnlyTest, MissingFilesAreReportedNotCreated) {
   fs::remove(Local("LINKSFILE"));
   Process().read_only = true;
   BBError e = testing::ErrorOf([] { cBusinessBasic::Create(); });
-  EXPECT_EQ(e.number(), 53);
+  EXPECT_EQ(e.number(), kErrFileNotFound);
   EXPECT_EQ(e.description(), "File not found: \\\\host1\\KELDLNK\\LINKSFILE");
   EXPECT_FALSE(fs::exists(Local("LINKSFILE")));
 
@@ -184,13 +184,13 @@ TEST_F(ReadOnlyTest, EveryWriteIsRefused) {
   };
   for (const Case& c : cases) {
     BBError e = testing::ErrorOf(c.call);
-    EXPECT_EQ(e.number(), 70) << c.name;
+    EXPECT_EQ(e.number(), kErrPermissionDenied) << c.name;
     EXPECT_EQ(e.source(), c.source) << c.name;
     EXPECT_EQ(e.description(), "The data layer is read-only: " + c.file + " is not written")
         << c.name;
   }
   int32_t number = 0;
-  EXPECT_EQ(testing::RaisedNumber([&] { bb_->GetRec("LINEL", number); }), 57);
+  EXPECT_EQ(testing::RaisedNumber([&] { bb_->GetRec("LINEL", number); }), kErrDeviceIo);
   EXPECT_EQ(Shares(), before);
 }
 
@@ -212,7 +212,7 @@ TEST_F(ReadOnlyTest, FilesGrantingOnlyReadingCannotBeOpenedForTheConnectionTest)
 
   files_.read_only = {"\\\\host1\\KELDLNK\\LINKSFILE"};
   bb_.reset();
-  EXPECT_EQ(testing::RaisedNumber([] { cBusinessBasic::Create(); }), 70);
+  EXPECT_EQ(testing::RaisedNumber([] { cBusinessBasic::Create(); }), kErrPermissionDenied);
 
   Process().read_only = true;
   files_.read_only = {"\\\\host1\\KELDLNK\\"};

@@ -104,7 +104,7 @@ TEST_F(Dates, UnknownCodeWritesNothingButFieldErrorsPassOn) {
   PackDate("L", data, 1, DateTime(1968, 1, 2));
   PackDate("", data, 1, DateTime(1968, 1, 2));
   EXPECT_EQ(data, "xyz");
-  EXPECT_EQ(RaisedNumber([&] { PackDate("R", data, 2, DateTime(2026, 12, 5)); }), 31);
+  EXPECT_EQ(RaisedNumber([&] { PackDate("R", data, 2, DateTime(2026, 12, 5)); }), kErrFieldPastEnd);
   EXPECT_EQ(RaisedNumber([&] { PackDate("C", data, 0, DateTime(2026, 12, 5)); }), kErrInvalidCall);
   EXPECT_EQ(data, "xyz");
 }

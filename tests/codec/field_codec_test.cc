@@ -84,14 +84,14 @@ TEST(FieldCodec, ByReferenceCodeIsUpperCasedInPlace) {
 TEST(FieldCodec, FieldPastTheEndRaises31WithExactDescription) {
   std::string data(5, 'x');
   BBError e = ErrorOf([&] { Pack("C", data, 1, 5); });
-  EXPECT_EQ(e.number(), 31);
+  EXPECT_EQ(e.number(), kErrFieldPastEnd);
   EXPECT_EQ(e.source(), "Pack");
   EXPECT_EQ(e.description(), "Invalid Subscript.  Pack \"C\", Data$, 5   Len(Data$) = 5");
   EXPECT_EQ(data, "xxxxx");
 
   std::string code = "k";
   e = ErrorOf([&] { Unpack(code, data, 4); });
-  EXPECT_EQ(e.number(), 31);
+  EXPECT_EQ(e.number(), kErrFieldPastEnd);
   EXPECT_EQ(e.source(), "UnPack");
   EXPECT_EQ(e.description(), "Invalid Subscript.  UnPack(\"K\", Data$, 4)   Len(Data$) = 5");
   EXPECT_EQ(code, "K");
@@ -114,20 +114,20 @@ TEST(FieldCodec, LastByteBoundaryForEveryCode) {
     EXPECT_THROW(Pack(code, data, 1, 8 - width), BBError);
     EXPECT_THROW(Unpack(code, data, 8 - width), BBError);
     const std::string empty;
-    EXPECT_EQ(ErrorOf([&] { Unpack(code, empty, 1); }).number(), 31);
+    EXPECT_EQ(ErrorOf([&] { Unpack(code, empty, 1); }).number(), kErrFieldPastEnd);
   }
 }
 
 TEST(FieldCodec, UnknownCodeRaises100BeforeTheLengthCheck) {
   std::string data;
   BBError e = ErrorOf([&] { Unpack("q", data, 1); });
-  EXPECT_EQ(e.number(), 100);
+  EXPECT_EQ(e.number(), kErrUnknownOpCode);
   EXPECT_EQ(e.source(), "UnPack");
   EXPECT_EQ(e.description(), "Unknown OpCode = \"Q\"");
 
   std::string code = "";
   e = ErrorOf([&] { Pack(code, data, 1, 1); });
-  EXPECT_EQ(e.number(), 100);
+  EXPECT_EQ(e.number(), kErrUnknownOpCode);
   EXPECT_EQ(e.source(), "Pack");
   EXPECT_EQ(e.description(), "Unknown OpCode = \"\"");
 
@@ -163,8 +163,8 @@ TEST(FieldCodec, PositionBelowOneRaises5AfterTheOtherChecks) {
   EXPECT_EQ(data, "xxxx");
   EXPECT_EQ(ErrorOf([&] { Unpack("L", data, -3); }).number(), kErrInvalidCall);
   // When the length check fails too, 31 wins: an empty record and position 0 for a 2-byte code.
-  EXPECT_EQ(ErrorOf([&] { Unpack("C", std::string(), 0); }).number(), 31);
-  EXPECT_EQ(ErrorOf([&] { Unpack("X", data, 0); }).number(), 100);
+  EXPECT_EQ(ErrorOf([&] { Unpack("C", std::string(), 0); }).number(), kErrFieldPastEnd);
+  EXPECT_EQ(ErrorOf([&] { Unpack("X", data, 0); }).number(), kErrUnknownOpCode);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(StartupTest, ReadErrorOfAnOpenedTerminalMapPassesToTheCreator) {
   FailingMapPlatform failing;
   Process().platform = &failing;
   BBError e = testing::ErrorOf([] { cBusinessBasic::Create(); });
-  EXPECT_EQ(e.number(), 57);
+  EXPECT_EQ(e.number(), kErrDeviceIo);
   EXPECT_EQ(e.description(), "Device I/O error: ttymap");
   EXPECT_EQ(Lines(ListId::kList1), ExpectedUntilTtymap());
   EXPECT_EQ(Process().links, nullptr);

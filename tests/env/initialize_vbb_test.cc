@@ -178,7 +178,8 @@ TEST_F(InitializeVBBTest, CustomerNumberThatIsNoNumberEndsTheRun) {
     std::string value;
     int error;
   };
-  for (const Case& c : std::vector<Case>{{"abc", 13}, {"12.5", 13}, {"2147483648", 6}}) {
+  for (const Case& c : std::vector<Case>{
+           {"abc", kErrTypeMismatch}, {"12.5", kErrTypeMismatch}, {"2147483648", kErrOverflow}}) {
     sink_ = MemorySink();
     WriteCatalogIni(temp_dir_, {{"Server", "host1"}, {"CustomerNumber", c.value}});
     EXPECT_EQ(ErrorNumber([] { InitializeVBB(); }), c.error) << c.value;

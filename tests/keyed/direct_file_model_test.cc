@@ -144,9 +144,13 @@ TEST_P(DirectFileModelTest, RandomOperationsKeepFileAndModelInStep) {
           if (random() % 8 == 0) length += (random() % 2) ? 1 : -1;
           const std::string record = RandomRecord(random, length);
           if (!in_range) {
-            EXPECT_EQ(ErrorOf([&] { LwriteFile(file_, n, record, orb); }).number(), 81) << where;
+            EXPECT_EQ(ErrorOf([&] { LwriteFile(file_, n, record, orb); }).number(),
+                      kErrIllegalRecord)
+                << where;
           } else if (length != model_.record_length) {
-            EXPECT_EQ(ErrorOf([&] { LwriteFile(file_, n, record, orb); }).number(), 36) << where;
+            EXPECT_EQ(ErrorOf([&] { LwriteFile(file_, n, record, orb); }).number(),
+                      kErrRecordLength)
+                << where;
           } else {
             LwriteFile(file_, n, record, orb);
             model_.records[n] = record;
@@ -159,11 +163,11 @@ TEST_P(DirectFileModelTest, RandomOperationsKeepFileAndModelInStep) {
         case 6: {  // DelRec
           if (!in_range) {
             BBError e = ErrorOf([&] { DelRec(file_, n, orb); });
-            EXPECT_EQ(e.number(), 81) << where;
+            EXPECT_EQ(e.number(), kErrIllegalRecord) << where;
             EXPECT_EQ(e.source(), "iLreadFile") << where;
           } else if (DirectFileModel::Marker(model_.records[n]) <= 0) {
             BBError e = ErrorOf([&] { DelRec(file_, n, orb); });
-            EXPECT_EQ(e.number(), 81) << where;
+            EXPECT_EQ(e.number(), kErrIllegalRecord) << where;
             EXPECT_EQ(e.source(), "DelRec") << where;
           } else {
             DelRec(file_, n, orb);
@@ -180,12 +184,13 @@ TEST_P(DirectFileModelTest, RandomOperationsKeepFileAndModelInStep) {
           if (in_range) {
             EXPECT_EQ(LreadFile(file_, n, orb), model_.records[n]) << where;
           } else {
-            EXPECT_EQ(ErrorOf([&] { LreadFile(file_, n, orb); }).number(), 81) << where;
+            EXPECT_EQ(ErrorOf([&] { LreadFile(file_, n, orb); }).number(), kErrIllegalRecord)
+                << where;
           }
           break;
         case 8: {  // GetRec is refused and changes nothing
           int32_t number = 77;
-          EXPECT_EQ(ErrorOf([&] { GetRec(file_, number, orb); }).number(), 57) << where;
+          EXPECT_EQ(ErrorOf([&] { GetRec(file_, number, orb); }).number(), kErrDeviceIo) << where;
           EXPECT_EQ(number, 77);
           CheckAgainstModel("GetRec" + where);
           break;

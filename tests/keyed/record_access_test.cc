@@ -54,7 +54,7 @@ TEST_F(RecordAccessTest, ReadingIntoOneStringReusesItsStorage) {
   LreadFileInto(file, 1, record, orb);
   EXPECT_EQ(record, std::string(100, 'b'));
   EXPECT_EQ(record.data(), storage);
-  EXPECT_EQ(ErrorOf([&] { LreadFileInto(file, 5, record, orb); }).number(), 81);
+  EXPECT_EQ(ErrorOf([&] { LreadFileInto(file, 5, record, orb); }).number(), kErrIllegalRecord);
 }
 
 TEST_F(RecordAccessTest, RefusesBadNumbersLengthsAndMissingFiles) {
@@ -67,16 +67,16 @@ TEST_F(RecordAccessTest, RefusesBadNumbersLengthsAndMissingFiles) {
   };
   for (const Case& c : {Case{0, " 0"}, Case{-3, "-3"}, Case{5, " 5"}}) {
     BBError read = ErrorOf([&] { LreadFile(file, c.record, orb); });
-    EXPECT_EQ(read.number(), 81);
+    EXPECT_EQ(read.number(), kErrIllegalRecord);
     EXPECT_EQ(read.source(), "iLreadFile");
     EXPECT_EQ(read.description(), "Illegal Record Number for File: PLAIN and Record: " + c.tail);
     BBError write = ErrorOf([&] { LwriteFile(file, c.record, std::string(100, 'x'), orb); });
-    EXPECT_EQ(write.number(), 81);
+    EXPECT_EQ(write.number(), kErrIllegalRecord);
     EXPECT_EQ(write.source(), "iLwriteFile");
     EXPECT_EQ(write.description(), read.description());
   }
   BBError length = ErrorOf([&] { LwriteFile(file, 1, std::string(99, 'x'), orb); });
-  EXPECT_EQ(length.number(), 36);
+  EXPECT_EQ(length.number(), kErrRecordLength);
   EXPECT_EQ(length.source(), "iLwriteFile");
   EXPECT_EQ(length.description(),
             "Illegal Data length for this record.  Size is:  99 and should be  100");
@@ -105,7 +105,7 @@ TEST_F(RecordAccessTest, RefusesBadNumbersLengthsAndMissingFiles) {
   };
   for (const Missing& m : missing) {
     BBError e = ErrorOf(m.call);
-    EXPECT_EQ(e.number(), -10);
+    EXPECT_EQ(e.number(), kErrFileArgument);
     EXPECT_EQ(e.source(), m.source);
     EXPECT_EQ(e.description(), "LogicalFile parameter is undefined");
   }
@@ -183,7 +183,7 @@ TEST_F(RecordAccessTest, DelRecChainsTheFreeListAsTheBuilderDoes) {
   LwriteFile(file, 9, LiveRecord(64, "nine", 3), orb);
 
   BBError never = ErrorOf([&] { DelRec(file, 4, orb); });
-  EXPECT_EQ(never.number(), 81);
+  EXPECT_EQ(never.number(), kErrIllegalRecord);
   EXPECT_EQ(never.source(), "DelRec");
   EXPECT_EQ(never.description(), "Attempt to delete a deleted record");
   EXPECT_EQ(ErrorOf([&] { DelRec(file, 11, orb); }).source(), "iLreadFile");
@@ -241,7 +241,7 @@ TEST_F(RecordAccessTest, LocksGrantNothingSoGetRecFails) {
   bool orb = true;
   const std::string before = DataBytes();
   BBError e = ErrorOf([&] { GetRec(file, record, orb); });
-  EXPECT_EQ(e.number(), 57);
+  EXPECT_EQ(e.number(), kErrDeviceIo);
   EXPECT_EQ(e.source(), "iGetRec");
   EXPECT_EQ(e.description(), "Could not obtain a Lock on Record Zero of PLAIN");
   EXPECT_EQ(record, 42);

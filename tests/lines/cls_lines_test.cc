@@ -386,7 +386,7 @@ TEST_F(LinesTest, ReadChecksTheRecordNumberAgainstLinel) {
       lines.Read(number);
       ADD_FAILURE() << number;
     } catch (const BBError& e) {
-      EXPECT_EQ(e.number(), 81);
+      EXPECT_EQ(e.number(), kErrIllegalRecord);
       EXPECT_EQ(e.description(), "Illegal Record Number");
     }
   }
@@ -402,7 +402,7 @@ TEST_F(LinesTest, MissingFilesAndInstance) {
     lines.Read(1);
     ADD_FAILURE();
   } catch (const BBError& e) {
-    EXPECT_EQ(e.number(), -10);
+    EXPECT_EQ(e.number(), kErrFileArgument);
     EXPECT_EQ(e.source(), "LogicalOpen");
     EXPECT_EQ(e.description(), "File not Found: \"ELINEL\"");
   }

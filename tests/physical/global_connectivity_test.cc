@@ -148,7 +148,7 @@ TEST_F(GlobalConnectivityTest, WritesFollowThePositionRules) {
     iWriteFile(nullptr, "x", 0, orb);
     FAIL();
   } catch (const BBError& e) {
-    EXPECT_EQ(e.number(), -10);
+    EXPECT_EQ(e.number(), kErrFileArgument);
     EXPECT_EQ(e.source(), "iwriteFile");
     EXPECT_EQ(e.description(), "OpenFile parameter is undefined");
   }
@@ -192,7 +192,7 @@ TEST_F(GlobalConnectivityTest, StaleDescriptorIsRefusedAfterItsNumberIsReused) {
     iReadFile(old_file, 3, 0, orb);
     FAIL();
   } catch (const BBError& e) {
-    EXPECT_EQ(e.number(), 52);
+    EXPECT_EQ(e.number(), kErrBadFileNumber);
     EXPECT_NE(e.description().find(old_file->Path), std::string::npos);
   }
   EXPECT_EQ(ErrorNumber([&] { iWriteFile(old_file, "XXX", 0, orb); }), 52);

@@ -128,7 +128,8 @@ TEST_F(ReadSnapshotTest, AWriteInASnapshotIsSeenByLaterReads) {
 
   // A write that fails leaves its bytes unknown: they are read from the share again.
   recorder_.Arm(recorder_.calls(), Fault::kFail);
-  EXPECT_EQ(testing::ErrorOf([&] { LwriteFile(main_, 6, RecordBytes('X', 6), orb); }).number(), 57);
+  EXPECT_EQ(testing::ErrorOf([&] { LwriteFile(main_, 6, RecordBytes('X', 6), orb); }).number(),
+            kErrDeviceIo);
   EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(Read(main_, 6), RecordBytes('M', 6)); }), 1);
 }
 

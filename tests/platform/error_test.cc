@@ -20,7 +20,7 @@ TEST(Error, RaiseFillsTheGenericDescription) {
     Raise(919);
     FAIL();
   } catch (const BBError& e) {
-    EXPECT_EQ(e.number(), 919);
+    EXPECT_EQ(e.number(), kErrCouldNotOpen);
     EXPECT_EQ(e.description(), "Application-defined or object-defined error");
   }
 }

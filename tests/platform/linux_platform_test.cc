@@ -108,7 +108,7 @@ TEST_F(LinuxPlatformTest, SharePathsReachTheMappedFilesOnly) {
     platform_.Open("\\\\host1\\KELDLNK\\..\\..\\outside", OpenMode::kExisting);
     FAIL();
   } catch (const BBError& e) {
-    EXPECT_EQ(e.number(), 53);
+    EXPECT_EQ(e.number(), kErrFileNotFound);
     EXPECT_EQ(e.source(), "Open");
     EXPECT_EQ(e.description(), "File not found: \\\\host1\\KELDLNK\\..\\..\\outside");
   }
@@ -168,7 +168,7 @@ TEST_F(LinuxPlatformTest, ReadOnlyFilesOpenOnlyForReading) {
       platform_.Open(path, mode);
       ADD_FAILURE() << "opened in mode " << static_cast<int>(mode);
     } catch (const BBError& e) {
-      EXPECT_EQ(e.number(), 70) << static_cast<int>(mode);
+      EXPECT_EQ(e.number(), kErrPermissionDenied) << static_cast<int>(mode);
       EXPECT_EQ(e.source(), "Open");
     }
   }
@@ -179,7 +179,7 @@ TEST_F(LinuxPlatformTest, ReadOnlyFilesOpenOnlyForReading) {
     file->WriteAt(0, "x", 1);
     ADD_FAILURE() << "written";
   } catch (const BBError& e) {
-    EXPECT_EQ(e.number(), 70);
+    EXPECT_EQ(e.number(), kErrPermissionDenied);
   }
 }
 
@@ -273,7 +273,7 @@ TEST_F(LinuxPlatformTest, CopyReplacesTheTarget) {
     platform_.CopyFile((dir_ / "Brimvale.Log").string(), "\\\\host1\\NOSHARE\\Brimvale.Log");
     FAIL();
   } catch (const BBError& e) {
-    EXPECT_EQ(e.number(), 53);
+    EXPECT_EQ(e.number(), kErrFileNotFound);
     EXPECT_EQ(e.source(), "FileCopy");
     EXPECT_NE(e.description().find("\\\\host1\\NOSHARE\\Brimvale.Log"), std::string::npos);
   }

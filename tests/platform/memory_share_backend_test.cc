@@ -196,7 +196,8 @@ TEST_F(MemoryShareBackendTest, ReadOnlyFilesRefuseWritingOpensAndCopies) {
   memory.WriteFile("\\\\host1\\CATCON\\LOG", "old");
   memory.SetReadOnly("\\\\host1\\CATCON\\LOG", true);
   EXPECT_TRUE(memory.Stat("\\\\host1\\CATCON\\LOG")->read_only);
-  EXPECT_EQ(RaisedNumber([&] { memory.Open("\\\\host1\\CATCON\\LOG", OpenMode::kReadWrite); }), 70);
+  EXPECT_EQ(RaisedNumber([&] { memory.Open("\\\\host1\\CATCON\\LOG", OpenMode::kReadWrite); }),
+            kErrPermissionDenied);
   std::ofstream(dir_ / "new", std::ios::binary) << "new";
   EXPECT_EQ(RaisedNumber(
                 [&] { memory.CopyFromLocal((dir_ / "new").string(), "\\\\host1\\CATCON\\LOG"); }),
@@ -209,7 +210,7 @@ TEST_F(MemoryShareBackendTest, AWriteFarBeyondTheDataFailsAsAFullDisk) {
   MemoryShareBackend memory;
   memory.WriteFile(kShare + "\\BIG", "");
   auto file = memory.Open(kShare + "\\BIG", OpenMode::kExisting);
-  EXPECT_EQ(RaisedNumber([&] { file->WriteAt(uint64_t{1} << 40, "x", 1); }), 61);
+  EXPECT_EQ(RaisedNumber([&] { file->WriteAt(uint64_t{1} << 40, "x", 1); }), kErrDiskFull);
   EXPECT_EQ(file->Size(), 0u);
 }
 

@@ -47,7 +47,8 @@ TEST_F(ShareSymlinkTest, LinksLeadingOutOfTheShareAreMissing) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(backend_.Map(path));
     EXPECT_FALSE(backend_.Stat(path));
-    EXPECT_EQ(testing::RaisedNumber([&] { backend_.Open(path, OpenMode::kReadWrite); }), 53);
+    EXPECT_EQ(testing::RaisedNumber([&] { backend_.Open(path, OpenMode::kReadWrite); }),
+              kErrFileNotFound);
     EXPECT_EQ(backend_.OpenText(path), nullptr);
     EXPECT_TRUE(backend_.List(path).empty());
   }

@@ -104,7 +104,7 @@ TEST_F(SmbBackendTest, ReadsAndWritesAtOffsetsLikeALocalFile) {
   const std::string unc = Unc("KELDLNK", "D1\\DATA");
   fs::create_directories(Local("KELDLNK", "D1"));
   BBError missing = ErrorOf([&] { backend_->Open(unc, OpenMode::kExisting); });
-  EXPECT_EQ(missing.number(), 53);
+  EXPECT_EQ(missing.number(), kErrFileNotFound);
   EXPECT_EQ(missing.source(), "Open");
   EXPECT_NE(missing.description().find("File not found: " + unc), std::string::npos)
       << missing.description();
@@ -203,11 +203,11 @@ TEST_F(SmbBackendTest, CopyFromLocalReplacesTheTarget) {
 
   BBError no_source = ErrorOf(
       [&] { backend_->CopyFromLocal((fs::path(pattern) / "none").string(), Unc("CATCON", "x")); });
-  EXPECT_EQ(no_source.number(), 53);
+  EXPECT_EQ(no_source.number(), kErrFileNotFound);
   EXPECT_EQ(no_source.source(), "FileCopy");
   BBError no_share =
       ErrorOf([&] { backend_->CopyFromLocal(local.string(), Unc("NOSHARE", "Brimvale.Log")); });
-  EXPECT_EQ(no_share.number(), 53);
+  EXPECT_EQ(no_share.number(), kErrFileNotFound);
   EXPECT_EQ(no_share.source(), "FileCopy");
   EXPECT_NE(no_share.description().find(Unc("NOSHARE", "Brimvale.Log")), std::string::npos)
       << no_share.description();
@@ -219,7 +219,8 @@ TEST_F(SmbBackendTest, CopyFromLocalReplacesTheTarget) {
 TEST_F(SmbBackendTest, ReadOnlyShareIsOpenedForReadingOnlyWhenAskedSo) {
   Spill(Local("READONLY", "DATA"), "abcdef");
   for (OpenMode mode : {OpenMode::kExisting, OpenMode::kReadWrite, OpenMode::kOutput}) {
-    EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("READONLY", "DATA"), mode); }).number(), 70)
+    EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("READONLY", "DATA"), mode); }).number(),
+              kErrPermissionDenied)
         << static_cast<int>(mode);
   }
   EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("READONLY", "NEW"), OpenMode::kReadWrite); }).number(),
@@ -228,7 +229,7 @@ TEST_F(SmbBackendTest, ReadOnlyShareIsOpenedForReadingOnlyWhenAskedSo) {
   char buf[3];
   EXPECT_EQ(file->ReadAt(2, 3, buf), 3u);
   EXPECT_EQ(std::string(buf, 3), "cde");
-  EXPECT_EQ(ErrorOf([&] { file->WriteAt(0, "x", 1); }).number(), 70);
+  EXPECT_EQ(ErrorOf([&] { file->WriteAt(0, "x", 1); }).number(), kErrPermissionDenied);
   EXPECT_EQ(Slurp(Local("READONLY", "DATA")), "abcdef");
   EXPECT_FALSE(fs::exists(Local("READONLY", "NEW")));
   EXPECT_EQ(ErrorOf([&] { backend_->Open(Unc("READONLY", "NONE"), OpenMode::kReadOnly); }).number(),
@@ -239,11 +240,12 @@ TEST_F(SmbBackendTest, ReadOnlyShareIsOpenedForReadingOnlyWhenAskedSo) {
 TEST_F(SmbBackendTest, MissingFolderIsPathNotFound) {
   for (OpenMode mode : {OpenMode::kExisting, OpenMode::kReadWrite, OpenMode::kReadOnly}) {
     BBError e = ErrorOf([&] { backend_->Open(Unc("KELDLNK", "NODIR\\FILE"), mode); });
-    EXPECT_EQ(e.number(), 76) << static_cast<int>(mode);
+    EXPECT_EQ(e.number(), kErrPathNotFound) << static_cast<int>(mode);
     EXPECT_EQ(e.description(), "Path not found: " + Unc("KELDLNK", "NODIR\\FILE"));
   }
   EXPECT_EQ(
-      ErrorOf([&] { backend_->Open(Unc("KELDLNK", "NOFILE"), OpenMode::kExisting); }).number(), 53);
+      ErrorOf([&] { backend_->Open(Unc("KELDLNK", "NOFILE"), OpenMode::kExisting); }).number(),
+      kErrFileNotFound);
 }
 
 TEST_F(SmbBackendTest, UnreachableServerAndMissingShareAreMissing) {
@@ -253,13 +255,13 @@ TEST_F(SmbBackendTest, UnreachableServerAndMissingShareAreMissing) {
   EXPECT_FALSE(backend_->OpenText(closed + "ttymap"));
   EXPECT_TRUE(backend_->List(closed).empty());
   BBError refused = ErrorOf([&] { backend_->Open(closed + "LINKSFILE", OpenMode::kReadWrite); });
-  EXPECT_EQ(refused.number(), 53);
+  EXPECT_EQ(refused.number(), kErrFileNotFound);
   EXPECT_NE(refused.description().find("does not answer"), std::string::npos)
       << refused.description();
 
   BBError no_share =
       ErrorOf([&] { backend_->Open(Unc("NOSHARE", "LINKSFILE"), OpenMode::kReadWrite); });
-  EXPECT_EQ(no_share.number(), 53);
+  EXPECT_EQ(no_share.number(), kErrFileNotFound);
   EXPECT_NE(no_share.description().find("share NOSHARE not found"), std::string::npos)
       << no_share.description();
 }
@@ -281,14 +283,14 @@ TEST_F(SmbBackendTest, LoginsToAShareThatNeedsAUser) {
   const std::string unc = Unc("SECURE", "DATA");
 
   BBError guest = ErrorOf([&] { backend_->Open(unc, OpenMode::kReadWrite); });
-  EXPECT_EQ(guest.number(), 70);
+  EXPECT_EQ(guest.number(), kErrPermissionDenied);
   EXPECT_NE(guest.description().find("refused the logon to share SECURE as a guest"),
             std::string::npos)
       << guest.description();
 
   SmbShareBackend wrong(Settings(SmbCredentials{"smbtest", "WrongPass99", ""}));
   BBError denied = ErrorOf([&] { wrong.Open(unc, OpenMode::kReadWrite); });
-  EXPECT_EQ(denied.number(), 70);
+  EXPECT_EQ(denied.number(), kErrPermissionDenied);
   EXPECT_NE(denied.description().find("as user smbtest"), std::string::npos)
       << denied.description();
   EXPECT_EQ(denied.description().find("WrongPass99"), std::string::npos);
@@ -313,7 +315,7 @@ TEST_F(SmbBackendTest, CredentialsFileFromTheEnvironment) {
 
   ::chmod(file.c_str(), 0644);
   BBError refused = ErrorOf([&] { backend.Open(Unc("SECURE", "C"), OpenMode::kReadWrite); });
-  EXPECT_EQ(refused.number(), 70);
+  EXPECT_EQ(refused.number(), kErrPermissionDenied);
   EXPECT_NE(refused.description().find("may be read by other users"), std::string::npos)
       << refused.description();
   EXPECT_FALSE(backend.Stat(Unc("SECURE")));

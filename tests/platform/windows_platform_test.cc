@@ -59,7 +59,7 @@ class WindowsPlatformTest : public ::testing::Test {
 
 TEST_F(WindowsPlatformTest, FilesOpenInEachModeAndMoveBytesAtOffsets) {
   const std::string path = Local("data.bin");
-  EXPECT_EQ(Number([&] { platform_.Open(path, OpenMode::kExisting); }), 53);
+  EXPECT_EQ(Number([&] { platform_.Open(path, OpenMode::kExisting); }), kErrFileNotFound);
   {
     auto file = platform_.Open(path, OpenMode::kReadWrite);  // created empty
     EXPECT_EQ(file->Size(), 0u);
@@ -96,7 +96,7 @@ TEST_F(WindowsPlatformTest, ReadOnlyOpensMissingFoldersAndFolders) {
   EXPECT_TRUE(platform_.Stat(path)->read_only);
   // A file that grants only reading is refused in the writing modes, and read in the reading one.
   for (OpenMode mode : {OpenMode::kReadWrite, OpenMode::kExisting, OpenMode::kOutput}) {
-    EXPECT_EQ(Number([&] { platform_.Open(path, mode); }), 70);
+    EXPECT_EQ(Number([&] { platform_.Open(path, mode); }), kErrPermissionDenied);
   }
   auto file = platform_.Open(path, OpenMode::kReadOnly);
   EXPECT_EQ(ReadAll(*file), "fixed");
@@ -104,22 +104,26 @@ TEST_F(WindowsPlatformTest, ReadOnlyOpensMissingFoldersAndFolders) {
     file->WriteAt(0, "y", 1);
     ADD_FAILURE() << "wrote through a reading-only open";
   } catch (const BBError& e) {
-    EXPECT_EQ(e.number(), 70);
+    EXPECT_EQ(e.number(), kErrPermissionDenied);
     EXPECT_EQ(e.source(), "Write");
   }
-  EXPECT_EQ(Number([&] { platform_.Open(Local("missing.bin"), OpenMode::kReadOnly); }), 53);
+  EXPECT_EQ(Number([&] { platform_.Open(Local("missing.bin"), OpenMode::kReadOnly); }),
+            kErrFileNotFound);
 
   // A folder missing on the way is a path not found, locally and inside a share; a share that is
   // not there is no file, as a refused path is.
-  EXPECT_EQ(Number([&] { platform_.Open(Local("nowhere\\log.txt"), OpenMode::kOutput); }), 76);
+  EXPECT_EQ(Number([&] { platform_.Open(Local("nowhere\\log.txt"), OpenMode::kOutput); }),
+            kErrPathNotFound);
   EXPECT_EQ(Number([&] { platform_.Open("\\\\host1\\KELDLNK\\D9\\FILE12", OpenMode::kReadWrite); }),
             76);
   EXPECT_EQ(Number([&] { platform_.Open("\\\\host1\\NOSHARE\\FILE12", OpenMode::kReadWrite); }),
             53);
-  EXPECT_EQ(Number([&] { platform_.CopyFile(path, "\\\\host1\\CATCON\\Brimvale.Log"); }), 53);
+  EXPECT_EQ(Number([&] { platform_.CopyFile(path, "\\\\host1\\CATCON\\Brimvale.Log"); }),
+            kErrFileNotFound);
 
   fs::create_directories(Local("folder"));
-  EXPECT_EQ(Number([&] { platform_.Open(Local("folder"), OpenMode::kReadWrite); }), 75);
+  EXPECT_EQ(Number([&] { platform_.Open(Local("folder"), OpenMode::kReadWrite); }),
+            kErrPathFileAccess);
   EXPECT_EQ(platform_.OpenText(Local("folder")), nullptr);
 }
 
@@ -149,7 +153,7 @@ TEST_F(WindowsPlatformTest, AttributesListingsAndCopies) {
     platform_.CopyFile(Local("nothing.txt"), Local("target.txt"));
     ADD_FAILURE() << "copied a missing file";
   } catch (const BBError& e) {
-    EXPECT_EQ(e.number(), 53);
+    EXPECT_EQ(e.number(), kErrFileNotFound);
     EXPECT_EQ(e.source(), "FileCopy");
     EXPECT_EQ(e.description(), "File not found: " + Local("nothing.txt"));
   }
@@ -211,11 +215,11 @@ TEST_F(WindowsPlatformTest, RefusedSharePathsFailAsAMissingFileDoes) {
       platform_.Open(unc, OpenMode::kReadWrite);
       ADD_FAILURE() << "opened";
     } catch (const BBError& e) {
-      EXPECT_EQ(e.number(), 53);
+      EXPECT_EQ(e.number(), kErrFileNotFound);
       EXPECT_EQ(e.source(), "Open");
       EXPECT_EQ(e.description(), "File not found: " + unc);
     }
-    EXPECT_EQ(Number([&] { platform_.CopyFile(Local("outside.txt"), unc); }), 53);
+    EXPECT_EQ(Number([&] { platform_.CopyFile(Local("outside.txt"), unc); }), kErrFileNotFound);
   }
   EXPECT_FALSE(fs::exists(dir_ / "shares" / "host1" / "KELDLNK" / "LINKSFILE"));
 }
