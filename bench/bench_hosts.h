@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "codec/field_codec.h"
+#include "codec/host_formats.h"
 #include "codec/text_helpers.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
@@ -93,7 +94,7 @@ class KeyedHost {
     std::string path = data_share_path_;
     index_->OpenFile = iOpenFile(path);
     index_->Position = kPosition;
-    index_->RecordLength = 512;
+    index_->RecordLength = host_format::kBlockSize;
     index_->LastRecord = image_.blocks;
   }
 
@@ -137,9 +138,10 @@ class LineHost {
         {{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});
     host.MakeCatalogShare();
     auto& data = host.DataFile("D1:FILE12");
-    const int32_t linel_blocks = (records + 1) * kLinelLength / 512 + 1;
+    const int32_t linel_blocks = (records + 1) * kLinelLength / host_format::kBlockSize + 1;
     const int32_t elinel_block = kLinelBlock + linel_blocks;
-    const int32_t comodi_block = elinel_block + (records + 1) * kElinelLength / 512 + 1;
+    const int32_t comodi_block =
+        elinel_block + (records + 1) * kElinelLength / host_format::kBlockSize + 1;
     data.AddLogical({"LINEL", 'L', kLinelBlock, kLinelLength, records, 0});
     data.AddLogical({"ELINEL", 'L', elinel_block, kElinelLength, records, 0});
 

@@ -44,11 +44,13 @@ bench::KeyedHost& Host() {
 void BM_FloorLeafReads(benchmark::State& state) {
   bench::KeyedHost& host = Host();
   int fd = ::open(host.data_path().c_str(), O_RDONLY);
-  char block[512];
+  char block[host_format::kBlockSize];
   for (auto _ : state) {
     int64_t total = 0;
     for (int32_t leaf : host.image().leaves) {
-      if (::pread(fd, block, 512, (static_cast<off_t>(kPosition) + leaf) * 512) != 512) {
+      if (::pread(fd, block, host_format::kBlockSize,
+                  (static_cast<off_t>(kPosition) + leaf) * host_format::kBlockSize) !=
+          host_format::kBlockSize) {
         state.SkipWithError("short read");
         break;
       }

@@ -7,6 +7,7 @@
 #include "bb/c_business_basic.h"
 #include "env/process_state.h"
 #include "lines/cls_lines.h"
+#include "lines/line_walk.h"
 #include "logical/c_logical_file.h"
 #include "physical/read_snapshot.h"
 #include "platform/error.h"
@@ -14,8 +15,6 @@
 namespace brimvale {
 
 namespace {
-
-constexpr int32_t kLineLimit = 1000;
 
 std::string ErrorEntry(const BBError& error, int32_t line_number) {
   return "Error in loadline module linetest : error # :" + PlainDecimal(error.number()) + "\r\n" +
@@ -92,47 +91,47 @@ LineTestOutcome LineTest(cBusinessBasic& bb, std::string& message) {
     line_number = 100;
     const int32_t last_record = logical->LastRecord;
     std::shared_ptr<clsLines> lines;
-    // Every record is read by the file's name, as the facade's callers do; the argument is made
-    // once, and one record buffer serves the whole walk.
-    const LogicalFileArgument linel("LINEL");
-    std::string record;
     WalkProgress progress(last_record);
-    for (int32_t record_number = 1; record_number <= last_record;) {
-      line_number = 110;
-      bb.LreadFileInto(linel, record_number, record, true);
-      progress.Read(record_number);
+    // Every record is read by the file's name, as the facade's callers do.
+    WalkLines(
+        bb, LogicalFileArgument("LINEL"), last_record,
+        [&](int32_t record_number) {
+          line_number = 150;
+          lines = std::make_shared<clsLines>();
 
-      line_number = 120;
-      const int32_t in_use = bb.Unpack("J", record, 1);
+          line_number = 160;
+          lines->Read(record_number, true);
 
-      // The line number stays 32-bit: a value of 32768 or more is simply not listed.
-      line_number = 130;
-      const int32_t line = bb.Unpack("C", record, 3);
+          line_number = 170;
+          AppendLine(ListId::kList3, "     " + PlainDecimal(lines->Line) + "\t" +
+                                         lines->Alpha_Line + "\t" + lines->Line_Name + "\t" +
+                                         PlainDecimal(lines->RecNo));
 
-      line_number = 140;
-      if (in_use > 0 && line < kLineLimit) {
-        line_number = 150;
-        lines = std::make_shared<clsLines>();
-
-        line_number = 160;
-        lines->Read(record_number, true);
-
-        line_number = 170;
-        AppendLine(ListId::kList3, "     " + PlainDecimal(lines->Line) + "\t" + lines->Alpha_Line +
-                                       "\t" + lines->Line_Name + "\t" + PlainDecimal(lines->RecNo));
-
-        line_number = 180;
-        found = CheckedAdd32(found, 1);
-        outcome.found = found;
-      }
-
-      line_number = 200;
-      if (record_number == last_record) {
-        progress.Finished();
-        break;
-      }
-      record_number = CheckedAdd32(record_number, 1);
-    }
+          line_number = 180;
+          found = CheckedAdd32(found, 1);
+          outcome.found = found;
+        },
+        [&](LineWalkStep step, int32_t record_number) {
+          switch (step) {
+            case LineWalkStep::kRead:
+              line_number = 110;
+              return;
+            case LineWalkStep::kInUse:
+              progress.Read(record_number);
+              line_number = 120;
+              return;
+            case LineWalkStep::kLineNumber:
+              line_number = 130;
+              return;
+            case LineWalkStep::kSelect:
+              line_number = 140;
+              return;
+            case LineWalkStep::kNext:
+              line_number = 200;
+              if (record_number == last_record) progress.Finished();
+              return;
+          }
+        });
 
     line_number = 210;
     if (found == 0) {

@@ -14,6 +14,7 @@
 #include "keyed/key_walk.h"
 #include "lines/cls_lines.h"
 #include "lines/line_properties.h"
+#include "lines/line_walk.h"
 #include "logical/c_links.h"
 #include "platform/error.h"
 #include "platform/linux_platform.h"
@@ -23,10 +24,6 @@ namespace brimvale::bbtool {
 namespace {
 
 constexpr const char* kSource = "bbtool";
-
-// The line test's selection: a LINE record is listed when its in-use marker is above 0 and its
-// line number below this.
-constexpr int32_t kFirstLineNotListed = 1000;
 
 // What a command is working on: the logical file and, where there is one, the record, block or
 // key. An error whose description does not name the file gets it added.
@@ -119,16 +116,16 @@ void Links(const Options& options, std::ostream& out) {
 std::vector<std::shared_ptr<clsLines>> LoadLines(cBusinessBasic& bb, Concern& concern) {
   std::shared_ptr<cLogicalFile> linel = OpenLogical("LINEL", concern);
   std::vector<std::shared_ptr<clsLines>> lines;
-  std::string record;
-  for (int32_t i = 1; i <= linel->LastRecord; ++i) {
-    concern.item = "record " + PlainDecimal(i);
-    bb.LreadFileInto(linel, i, record);
-    if (bb.Unpack("J", record, 1) <= 0) continue;
-    if (bb.Unpack("C", record, 3) >= kFirstLineNotListed) continue;
-    auto line = std::make_shared<clsLines>();
-    line->Read(i, true);
-    lines.push_back(std::move(line));
-  }
+  WalkLines(
+      bb, linel, linel->LastRecord,
+      [&](int32_t record_number) {
+        auto line = std::make_shared<clsLines>();
+        line->Read(record_number, true);
+        lines.push_back(std::move(line));
+      },
+      [&](LineWalkStep step, int32_t record_number) {
+        if (step == LineWalkStep::kRead) concern.item = "record " + PlainDecimal(record_number);
+      });
   return lines;
 }
 
