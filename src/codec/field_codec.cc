@@ -7,32 +7,12 @@ namespace brimvale {
 
 namespace {
 
-// Width of an upper-case code and whether it reads back signed; width 0 for an unknown code.
-struct CodeInfo {
-  int32_t width;
-  bool is_signed;
-};
+using codec_internal::CodeShape;
 
-CodeInfo LookUp(std::string_view upper_code) {
-  if (upper_code.size() != 1) return {0, false};
-  switch (upper_code[0]) {
-    case 'B':
-      return {1, false};
-    case 'C':
-      return {2, false};
-    case 'D':
-      return {3, false};
-    case 'I':
-      return {1, true};
-    case 'J':
-      return {2, true};
-    case 'K':
-      return {3, true};
-    case 'L':
-      return {4, true};
-    default:
-      return {0, false};
-  }
+// The shape of an upper-case code; width 0 for an unknown code.
+CodeShape LookUp(std::string_view upper_code) {
+  if (upper_code.size() != 1) return {};
+  return codec_internal::kCodeShapes[static_cast<unsigned char>(upper_code[0])];
 }
 
 [[noreturn]] void RaiseUnknown(const char* source, std::string_view upper_code) {
@@ -45,9 +25,9 @@ CodeInfo LookUp(std::string_view upper_code) {
 // Checks the code, the length and the position in the order the callers rely on: unknown code
 // (100), then the field's end against the length of Data (31, before any byte is read), then a
 // position below 1 (5). Returns the code's description.
-CodeInfo Check(bool packing, std::string_view upper_code, size_t data_length, int32_t Position) {
+CodeShape Check(bool packing, std::string_view upper_code, size_t data_length, int32_t Position) {
   const char* source = packing ? "Pack" : "UnPack";
-  const CodeInfo info = LookUp(upper_code);
+  const CodeShape info = LookUp(upper_code);
   if (info.width == 0) RaiseUnknown(source, upper_code);
   // 64-bit so that a position near the 32-bit limit cannot wrap past the check.
   const int64_t last = static_cast<int64_t>(Position) + info.width - 1;
@@ -66,27 +46,20 @@ CodeInfo Check(bool packing, std::string_view upper_code, size_t data_length, in
 }
 
 void PackUpper(std::string_view upper_code, std::string& Data, int32_t value, int32_t Position) {
-  const CodeInfo info = Check(true, upper_code, Data.size(), Position);
+  const CodeShape info = Check(true, upper_code, Data.size(), Position);
   const uint32_t bits = static_cast<uint32_t>(value);
   const size_t start = static_cast<size_t>(Position) - 1;
-  for (int32_t i = 0; i < info.width; ++i) {
-    const int32_t shift = 8 * (info.width - 1 - i);
+  for (int32_t i = 0; i < int32_t{info.width}; ++i) {
+    const int32_t shift = 8 * (int32_t{info.width} - 1 - i);
     Data[start + static_cast<size_t>(i)] = static_cast<char>((bits >> shift) & 0xFFu);
   }
 }
 
 int32_t UnpackUpper(std::string_view upper_code, std::string_view Data, int32_t Position) {
-  const CodeInfo info = Check(false, upper_code, Data.size(), Position);
-  const size_t start = static_cast<size_t>(Position) - 1;
-  uint32_t bits = 0;
-  for (int32_t i = 0; i < info.width; ++i) {
-    bits = (bits << 8) | static_cast<unsigned char>(Data[start + static_cast<size_t>(i)]);
-  }
-  if (info.is_signed && info.width < 4) {
-    const uint32_t top = 1u << (8 * info.width - 1);
-    if (bits & top) bits |= ~((top << 1) - 1);  // sign-extend
-  }
-  return static_cast<int32_t>(bits);
+  const CodeShape info = Check(false, upper_code, Data.size(), Position);
+  return codec_internal::DecodeField(
+      reinterpret_cast<const unsigned char*>(Data.data()) + (static_cast<size_t>(Position) - 1),
+      info);
 }
 
 }  // namespace

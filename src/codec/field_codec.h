@@ -59,6 +59,30 @@ inline constexpr auto kCodeShapes = [] {
   return shapes;
 }();
 
+// The value of a field of shape at p (shape.width bytes, big-endian, sign-extended when signed).
+inline int32_t DecodeField(const unsigned char* p, CodeShape shape) {
+  uint32_t bits;
+  switch (shape.width) {
+    case 1:
+      bits = p[0];
+      break;
+    case 2:
+      bits = uint32_t{p[0]} << 8 | p[1];
+      break;
+    case 3:
+      bits = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      break;
+    default:
+      bits = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+      break;
+  }
+  if (shape.is_signed) {
+    const uint32_t unused = 32 - 8u * shape.width;  // sign-extend from the top byte read
+    return static_cast<int32_t>(bits << unused) >> unused;
+  }
+  return static_cast<int32_t>(bits);
+}
+
 }  // namespace codec_internal
 
 // A valid one-letter code on a field that fits is decoded here, inline: record decoding calls
@@ -69,27 +93,8 @@ inline int32_t Unpack(std::string_view OpCode, std::string_view Data, int32_t Po
         codec_internal::kCodeShapes[static_cast<unsigned char>(OpCode[0])];
     const auto start = static_cast<size_t>(Position) - 1;
     if (shape.width != 0 && start + shape.width <= Data.size()) {
-      const auto* p = reinterpret_cast<const unsigned char*>(Data.data()) + start;
-      uint32_t bits;
-      switch (shape.width) {
-        case 1:
-          bits = p[0];
-          break;
-        case 2:
-          bits = uint32_t{p[0]} << 8 | p[1];
-          break;
-        case 3:
-          bits = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-          break;
-        default:
-          bits = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-          break;
-      }
-      if (shape.is_signed) {
-        const uint32_t unused = 32 - 8u * shape.width;  // sign-extend from the top byte read
-        return static_cast<int32_t>(bits << unused) >> unused;
-      }
-      return static_cast<int32_t>(bits);
+      return codec_internal::DecodeField(
+          reinterpret_cast<const unsigned char*>(Data.data()) + start, shape);
     }
   }
   return codec_internal::UnpackChecked(OpCode, Data, Position);

@@ -18,7 +18,6 @@ namespace {
 using namespace keyed;
 using namespace host_format;
 
-char* CursorBlock(char* buff) { return buff + kCursorBlockPos - 1; }
 char* CursorPath(char* buff, int32_t level) { return buff + CursorPathPos(level) - 1; }
 int32_t PathEntry(const char* buff, int32_t level) { return Get2(buff + CursorPathPos(level) - 1); }
 
@@ -39,7 +38,7 @@ class IndexReader {
 
   int32_t SlotSize(const char* header) const {
     int32_t slot_size = Get2(header + kSlotSizePos - 1);
-    if (slot_size < kMinSlotSize || slot_size > kMaxSlotSize) Damaged(0);
+    if (!SlotSizeFits(slot_size)) Damaged(0);
     return slot_size;
   }
 
@@ -62,12 +61,6 @@ class IndexReader {
     if (count == 0) Damaged(block);
     return count;
   }
-  // The same, 0 for a count that does not fit.
-  static int32_t SlotCountIfValid(const char* block_bytes, int32_t slot_size) {
-    int32_t count = Get2(block_bytes + kSlotCountPos - 1);
-    // count <= Int(508 / S), without the division on every leaf crossed.
-    return count < 1 || count * slot_size > kSlotRoom ? 0 : count;
-  }
 
   const cLogicalFile& file() const { return file_; }
 
@@ -85,19 +78,6 @@ int32_t SlotPointer(const char* block, int32_t slot_size, int32_t k) {
   return Get4(block + SlotPointerOffset(slot_size, k));
 }
 int32_t Reported(int32_t pointer) { return pointer == kSentinelPointer ? 0 : pointer; }
-
-// Key and Rec from slot k of the cursor's block; the slot becomes the cursor's.
-inline void TakeSlot(char* buff, int32_t slot_size, int32_t k, std::string& Key, int32_t& Rec) {
-  const char* block = CursorBlock(buff);
-  const size_t key_length = static_cast<size_t>(slot_size - kPointerWidth);
-  if (Key.size() == key_length) {
-    std::memcpy(Key.data(), SlotKey(block, slot_size, k), key_length);  // the common case
-  } else {
-    Key.assign(SlotKey(block, slot_size, k), key_length);
-  }
-  Rec = Reported(SlotPointer(block, slot_size, k));
-  Put1(buff + kCursorSlotPos - 1, k);
-}
 
 enum class Descent { kLeaf, kOutOfRange, kPastLastLeaf };
 
@@ -247,7 +227,7 @@ Cursor OpenCursor(IndexReader& reader, std::string& Buff) {
   cursor.buff = Buff.data();
   cursor.slot_size = reader.SlotSize(cursor.buff);
   cursor.depth = Get1(cursor.buff + kCursorDepthPos - 1);
-  if (cursor.depth < 1 || cursor.depth > kMaxDepth) reader.Damaged(0);
+  if (!DepthFits(cursor.depth)) reader.Damaged(0);
   int32_t current = PathEntry(cursor.buff, cursor.depth);
   cursor.count = reader.SlotCount(CursorBlock(cursor.buff), cursor.slot_size, current);
   cursor.slot = Get1(cursor.buff + kCursorSlotPos - 1);
@@ -309,7 +289,7 @@ void StepBack(IndexReader& reader, Cursor cursor, FullPath path, std::string& Ke
       if (rebuilt || reader.InRange(parent)) {
         reader.ReadBlock(parent, block, path[level + 1]);
         parent_count = rebuilt ? reader.SlotCount(block, slot_size, parent)
-                               : IndexReader::SlotCountIfValid(block, slot_size);
+                               : SlotCountIfValid(block, slot_size);
       }
       i = 0;
       if (parent_count > 0 && Link(block) == kInteriorLink) {

@@ -89,33 +89,51 @@ inline void CopyKey(char* dest, const char* src, size_t n) {
   }
 }
 
+// The rules the bytes of a header, a block and a cursor must meet before they are trusted; every
+// check of the key operations uses these.
+inline bool SlotSizeFits(int32_t slot_size) {
+  return slot_size >= host_format::kMinSlotSize && slot_size <= host_format::kMaxSlotSize;
+}
+inline bool DepthFits(int32_t depth) { return depth >= 1 && depth <= host_format::kMaxDepth; }
+// The slot count of a block, 0 when it does not fit: count <= Int(508 / S), without a division.
+inline int32_t SlotCountIfValid(const char* block, int32_t slot_size) {
+  const int32_t count = host_format::Get2(block + host_format::kSlotCountPos - 1);
+  return count < 1 || count * slot_size > host_format::kSlotRoom ? 0 : count;
+}
+
+inline char* CursorBlock(char* buff) { return buff + host_format::kCursorBlockPos - 1; }
+
+// Key and Rec from slot k of the cursor's block; the slot becomes the cursor's.
+inline void TakeSlot(char* buff, int32_t slot_size, int32_t k, std::string& Key, int32_t& Rec) {
+  using namespace host_format;
+  const char* slot_key = CursorBlock(buff) + kBlockHeaderSize + (k - 1) * slot_size;
+  const auto key_length = static_cast<size_t>(slot_size - kPointerWidth);
+  if (Key.size() == key_length) [[likely]] {
+    CopyKey(Key.data(), slot_key, key_length);
+  } else {
+    Key.assign(slot_key, key_length);
+  }
+  const int32_t pointer = Get4(slot_key + key_length);
+  Rec = pointer == kSentinelPointer ? 0 : pointer;
+  Put1(buff + kCursorSlotPos - 1, k);
+}
+
 }  // namespace keyed
 
 inline void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff,
                   std::string& Key, int32_t& Rec, bool& Orb) {
   using namespace keyed;
   using namespace host_format;
-  // A step inside the leaf, after the checks the full path makes on the cursor: the slot size,
-  // depth, slot and slot count read from Buff must name a slot before the last of the block.
-  // Anything else (a Key of another length too) takes the full path, so that no value of this
-  // step lives across a call and a caller's loop keeps them in registers.
+  // A step inside the leaf, on a cursor that meets the rules the checked path raises on: anything
+  // else (the last slot of a leaf, a damaged cursor) takes the checked path, so that no value of
+  // this step lives across a call and a caller's loop keeps them in registers.
   if (LogicalFile && Buff.size() >= static_cast<size_t>(kCursorLength)) [[likely]] {
     char* buff = Buff.data();
-    const auto slot_size = static_cast<uint32_t>(Get2(buff + kSlotSizePos - 1));
-    const auto depth = static_cast<uint32_t>(Get1(buff + kCursorDepthPos - 1));
-    const auto slot = static_cast<uint32_t>(Get1(buff + kCursorSlotPos - 1));
-    const char* block = buff + kCursorBlockPos - 1;
-    const auto count = static_cast<uint32_t>(Get2(block + kSlotCountPos - 1));
-    if (slot_size - kMinSlotSize <= uint32_t{kMaxSlotSize - kMinSlotSize} &&
-        depth - 1 < uint32_t{kMaxDepth} && slot != 0 && slot < count &&
-        count * slot_size <= uint32_t{kSlotRoom} && Key.size() == slot_size - kPointerWidth)
-        [[likely]] {
-      const size_t key_length = slot_size - kPointerWidth;
-      const char* slot_key = block + kBlockHeaderSize + slot * slot_size;
-      const int32_t pointer = Get4(slot_key + key_length);
-      Rec = pointer == kSentinelPointer ? 0 : pointer;
-      Put1(buff + kCursorSlotPos - 1, static_cast<int32_t>(slot + 1));
-      CopyKey(Key.data(), slot_key, key_length);
+    const int32_t slot_size = Get2(buff + kSlotSizePos - 1);
+    const int32_t slot = Get1(buff + kCursorSlotPos - 1);
+    if (SlotSizeFits(slot_size) && DepthFits(Get1(buff + kCursorDepthPos - 1)) && slot >= 1 &&
+        slot < SlotCountIfValid(CursorBlock(buff), slot_size)) [[likely]] {
+      TakeSlot(buff, slot_size, slot + 1, Key, Rec);
       return;
     }
   }

@@ -47,7 +47,7 @@ int32_t CursorLeaf(const std::string& Buff) {
   using namespace host_format;
   if (Buff.size() < static_cast<size_t>(kCursorLength)) return 0;
   const int32_t depth = Get1(Buff.data() + kCursorDepthPos - 1);
-  if (depth < 1 || depth > kMaxDepth) return 0;
+  if (!keyed::DepthFits(depth)) return 0;
   return Get2(Buff.data() + CursorPathPos(depth) - 1);
 }
 
