@@ -8,12 +8,11 @@
 //   Item/Remove with a position out of range  -> 9   "Subscript out of range"
 //   Add with a key already present            -> 457 "This key is already associated ..."
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/error.h"
@@ -29,40 +28,18 @@ inline unsigned char FoldByte(char c) {
   return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
 struct FoldedKeyHash {
-  // Keys are short names and paths, hashed eight bytes at a time. Clearing bit 5 of every byte
-  // folds 'a'-'z' onto 'A'-'Z' (and a few symbols onto others, which only adds collisions that
-  // FoldedKeyEqual settles), so keys that differ only in letter case hash alike.
+  using is_transparent = void;  // looked up by string_view without a copy
+  // FNV-1a over the folded bytes: keys are short names and paths.
   size_t operator()(std::string_view key) const noexcept {
-    constexpr uint64_t kFold = 0xDFDFDFDFDFDFDFDFull;
-    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
-    const char* p = key.data();
-    size_t n = key.size();
-    uint64_t hash = (n + 1) * kMix;
-    for (; n > 8; p += 8, n -= 8) hash = (hash ^ (Load(p, 8) & kFold)) * kMix;
-    hash = (hash ^ (Load(p, n) & kFold)) * kMix;
-    return static_cast<size_t>(hash ^ (hash >> 32));
-  }
-
- private:
-  // n (0..8) bytes as one word; the same bytes always give the same word.
-  static uint64_t Load(const char* p, size_t n) {
-    uint32_t lo = 0;
-    uint32_t hi = 0;
-    if (n >= 4) {
-      std::memcpy(&lo, p, 4);
-      std::memcpy(&hi, p + n - 4, 4);
-    } else if (n > 0) {
-      lo = static_cast<unsigned char>(p[0]) |
-           static_cast<uint32_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(p[n - 1])) << 16;
-    }
-    return uint64_t{hi} << 32 | lo;
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : key) hash = (hash ^ FoldByte(c)) * 0x100000001B3ull;
+    return static_cast<size_t>(hash);
   }
 };
 struct FoldedKeyEqual {
+  using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const noexcept {
     if (a.size() != b.size()) return false;
-    if (a == b) return true;
     for (size_t i = 0; i < a.size(); ++i) {
       if (FoldByte(a[i]) != FoldByte(b[i])) return false;
     }
@@ -88,7 +65,7 @@ class KeyedCollection {
     items_.push_back(Entry{key, item});
     if (!key.empty()) {
       try {
-        Index(items_.size() - 1);
+        index_.emplace(key, items_.size() - 1);
       } catch (...) {
         items_.pop_back();
         throw;
@@ -139,8 +116,7 @@ class KeyedCollection {
 
   void Clear() {
     items_.clear();
-    slots_.clear();
-    keyed_ = 0;
+    index_.clear();
     last_ = kMissing;
   }
 
@@ -165,62 +141,33 @@ class KeyedCollection {
 
  private:
   static constexpr size_t kMissing = static_cast<size_t>(-1);
-  static constexpr uint32_t kEmpty = 0;  // a slot holds the item's index + 1
+  using Index = std::unordered_map<std::string, size_t, FoldedKeyHash, FoldedKeyEqual>;
 
-  // Open addressing with linear probing over a power-of-two table at most half full: a lookup
-  // is a hash, a mask and usually one comparison.
   size_t Lookup(std::string_view key) const {
-    // Callers look up the same name again and again (a record loop by file name).
+    // Callers look up the same name again and again (a record loop by file name): the last item
+    // found is compared first, which saves the hash and the bucket's division.
     if (last_ < items_.size() && FoldedKeyEqual()(items_[last_].key, key)) return last_;
-    if (slots_.empty()) return kMissing;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = FoldedKeyHash()(key) & mask;; i = (i + 1) & mask) {
-      const uint32_t slot = slots_[i];
-      if (slot == kEmpty) return kMissing;
-      if (FoldedKeyEqual()(items_[slot - 1].key, key)) return last_ = slot - 1;
-    }
+    const auto found = index_.find(key);
+    if (found == index_.end()) return kMissing;
+    return last_ = found->second;
   }
 
-  void Index(size_t at) {
-    if ((keyed_ + 1) * 2 > slots_.size()) {
-      Rebuild(std::max<size_t>(8, slots_.size() * 2));  // indexes items_[at] as well
-      return;
-    }
-    Place(at);
-    ++keyed_;
-  }
-
-  void Place(size_t at) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = FoldedKeyHash()(items_[at].key) & mask;
-    while (slots_[i] != kEmpty) i = (i + 1) & mask;
-    slots_[i] = static_cast<uint32_t>(at + 1);
-  }
-
-  // Positions shift after a removal, so the table is built again (removals are rare). The new
-  // table is allocated first: a failed allocation leaves the collection as it was.
+  // Positions shift after a removal, so the index is built again (removals are rare). The new
+  // index is built first: a failed allocation leaves the collection as it was.
   void EraseAt(size_t at) {
-    std::vector<uint32_t> fresh(slots_.size(), kEmpty);
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
-    Fill(std::move(fresh));
-  }
-
-  void Rebuild(size_t capacity) { Fill(std::vector<uint32_t>(capacity, kEmpty)); }
-
-  void Fill(std::vector<uint32_t> empty_slots) noexcept {
-    slots_.swap(empty_slots);
-    keyed_ = 0;
-    last_ = kMissing;
+    Index fresh;
+    fresh.reserve(index_.size());
     for (size_t i = 0; i < items_.size(); ++i) {
-      if (items_[i].key.empty()) continue;
-      Place(i);
-      ++keyed_;
+      if (i == at || items_[i].key.empty()) continue;
+      fresh.emplace(items_[i].key, i < at ? i : i - 1);
     }
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+    index_.swap(fresh);
+    last_ = kMissing;
   }
 
-  std::vector<Entry> items_;
-  std::vector<uint32_t> slots_;
-  size_t keyed_ = 0;  // items with a key
+  std::vector<Entry> items_;  // in insertion order
+  Index index_;               // position in items_ of every item with a key
   // The item the last successful lookup found. Lookups are as single-threaded as the tables'
   // other uses (a lookup by name may open and add a file).
   mutable size_t last_ = kMissing;
