@@ -340,8 +340,15 @@ FullPath PathOf(const char* buff, int32_t depth) {
   return path;
 }
 
-void PadCursor(std::string& Buff) {
+// A new cursor (KFind, KLast): Buff padded with zero bytes to its length and starting with the
+// header block, read and checked first so that a failing read leaves Buff as it was. Returns the
+// slot size.
+int32_t StartCursor(IndexReader& reader, std::string& Buff) {
+  char header[kBlockSize];
+  const int32_t slot_size = reader.ReadHeader(header);
   if (Buff.size() < static_cast<size_t>(kCursorLength)) Buff.resize(kCursorLength, '\0');
+  std::memcpy(Buff.data(), header, kBlockSize);
+  return slot_size;
 }
 
 }  // namespace
@@ -399,13 +406,10 @@ void KFind(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
            int32_t& Rec, bool& Orb) {
   const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
   IndexReader reader(file, "KFind", Orb);
-  char header[kBlockSize];
-  int32_t slot_size = reader.ReadHeader(header);
+  const int32_t slot_size = StartCursor(reader, Buff);
   const size_t key_length = static_cast<size_t>(slot_size - kPointerWidth);
   Key.resize(key_length, '\0');
-  PadCursor(Buff);
   char* buff = Buff.data();
-  std::memcpy(buff, header, kBlockSize);
 
   DescentResult found = Descend(reader, buff, slot_size, Key.data(), false);
   if (found.outcome == Descent::kOutOfRange) {
@@ -443,11 +447,8 @@ void KLast(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string& Buff, 
            int32_t& Rec, bool& Orb) {
   const cLogicalFile& file = RequireLogicalFile(LogicalFile, kReadSource);
   IndexReader reader(file, "KLast", Orb);
-  char header[kBlockSize];
-  int32_t slot_size = reader.ReadHeader(header);
-  PadCursor(Buff);
+  const int32_t slot_size = StartCursor(reader, Buff);
   char* buff = Buff.data();
-  std::memcpy(buff, header, kBlockSize);
   char* block = CursorBlock(buff);
 
   int32_t rec = Get2(buff + kRootBlockPos - 1);

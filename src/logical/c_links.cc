@@ -7,6 +7,7 @@
 #include "codec/text_helpers.h"
 #include "env/c_system.h"
 #include "env/process_state.h"
+#include "physical/scoped_host_file.h"
 #include "platform/error.h"
 
 namespace brimvale {
@@ -35,16 +36,10 @@ std::shared_ptr<cLinks> cLinks::Load() {
   auto links = std::make_shared<cLinks>();
   const std::string path = CurrentSystem().SystemShare() + host_format::kLinksFileName;
 
-  ProcessState& state = Process();
-  const int32_t number = state.files.FreeFile();
   // Read-only mode: a missing links file raises (53, naming the path) instead of being created.
-  state.files.Open(CurrentPlatform(), number, path, HostOpenMode(OpenMode::kReadWrite));
-  ScopedFileNumber guard(state.files, number);
-
-  RandomAccessFile& file = state.files.File(number);
-  // The length the open found where it learnt it (one round trip less over a network).
-  const std::optional<OpenStatus> opened = file.StatusAtOpen();
-  const uint64_t length = opened ? opened->length : file.Size();
+  const ScopedHostFile host_file(path);
+  RandomAccessFile& file = host_file.file();
+  const uint64_t length = host_file.Length();
   // The whole file is read in one piece; a links file beyond the 32-bit range is not one.
   Checked32(static_cast<int64_t>(length));
   std::string buffer(static_cast<size_t>(length), ' ');

@@ -11,6 +11,7 @@
 #include "logical/c_links.h"
 #include "logical/c_logical_files.h"
 #include "physical/global_connectivity.h"
+#include "physical/scoped_host_file.h"
 #include "platform/error.h"
 
 namespace brimvale {
@@ -44,13 +45,9 @@ std::string BareName(const std::string& FileName) {
 // (in read-only mode the open raises instead, and the caller finds nothing).
 std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
                                         const std::string& name) {
-  ProcessState& state = Process();
-  const int32_t number = state.files.FreeFile();
-  state.files.Open(CurrentPlatform(), number, directory_path, HostOpenMode(OpenMode::kReadWrite));
-  ScopedFileNumber guard(state.files, number);
-  RandomAccessFile& file = state.files.File(number);
-
-  const std::optional<OpenStatus> opened = file.StatusAtOpen();
+  const ScopedHostFile host_file(directory_path);
+  RandomAccessFile& file = host_file.file();
+  const std::optional<OpenStatus>& opened = host_file.opened();
   std::string chunk(kEntryLength * kEntriesPerRead, '\0');
   uint64_t offset = 0;
   for (;;) {
