@@ -78,14 +78,12 @@ std::string BuildDirectFile(const DirectFileContents& contents) {
 
 void PlaceDirectFile(DataFileBuilder& data_file, const std::string& name, int32_t position,
                      const DirectFileContents& contents) {
-  LogicalFileEntry entry;
-  entry.name = name;
-  entry.type = 'L';
-  entry.position = position;
-  entry.record_length = contents.record_length;
-  entry.last_record = contents.last_record;
-  data_file.AddLogical(entry);
-  data_file.Place(static_cast<uint64_t>(position) * kBlockSize, BuildDirectFile(contents));
+  data_file.PlaceLogical({.name = name,
+                          .type = 'L',
+                          .position = position,
+                          .record_length = contents.record_length,
+                          .last_record = contents.last_record},
+                         BuildDirectFile(contents));
 }
 
 }  // namespace brimvale::hostbuilder

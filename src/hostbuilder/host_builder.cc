@@ -93,6 +93,12 @@ DataFileBuilder& DataFileBuilder::Place(uint64_t offset, const std::string& byte
   return *this;
 }
 
+DataFileBuilder& DataFileBuilder::PlaceLogical(const LogicalFileEntry& file,
+                                               const std::string& bytes) {
+  AddLogical(file);
+  return Place(static_cast<uint64_t>(file.position) * host_format::kBlockSize, bytes);
+}
+
 const LogicalFileEntry& DataFileBuilder::Entry(const std::string& logical) const {
   for (const auto& file : entries_) {
     if (file.name == logical) return file;

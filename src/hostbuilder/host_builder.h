@@ -57,6 +57,8 @@ class DataFileBuilder {
 
   // Places bytes at a byte offset of the data file, growing it with zero bytes.
   DataFileBuilder& Place(uint64_t offset, const std::string& bytes);
+  // Adds the entry and places bytes (the logical file from its record zero on) at its position.
+  DataFileBuilder& PlaceLogical(const LogicalFileEntry& file, const std::string& bytes);
   // Record number of a logical file already added: offset record * record_length + position * 512.
   DataFileBuilder& PutRecord(const std::string& logical, int32_t record, const std::string& bytes);
 

@@ -223,14 +223,12 @@ void CheckIndexImage(const IndexImage& image) {
 
 void PlaceIndex(DataFileBuilder& data_file, const std::string& name, int32_t position,
                 const IndexImage& image) {
-  LogicalFileEntry entry;
-  entry.name = name;
-  entry.type = 'I';
-  entry.position = position;
-  entry.record_length = kBlockSize;
-  entry.last_record = image.blocks;
-  data_file.AddLogical(entry);
-  data_file.Place(static_cast<uint64_t>(position) * kBlockSize, image.bytes);
+  data_file.PlaceLogical({.name = name,
+                          .type = 'I',
+                          .position = position,
+                          .record_length = kBlockSize,
+                          .last_record = image.blocks},
+                         image.bytes);
 }
 
 }  // namespace brimvale::hostbuilder

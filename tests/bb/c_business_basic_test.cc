@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bb/facade_host.h"
 #include "codec/host_formats.h"
 #include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
@@ -32,19 +33,7 @@ class FacadeTest : public testing::ShareTest {
     host().WriteLinksFile(
         {{":D1:LINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}, {":D1:GHOST", "D1:FILE12"}});
     auto& data = host().DataFile("D1:FILE12");
-    hb::DirectFileContents lines;
-    lines.record_length = kRecordLength;
-    lines.last_record = 3;
-    lines.records[1] = hb::LiveRecord(kRecordLength, std::string("\0\x07", 2) + "FIRST");
-    lines.records[3] = hb::LiveRecord(kRecordLength, std::string("\0\x09", 2) + "THIRD");
-    lines.deleted = {2};
-    hb::PlaceDirectFile(data, "LINEL", 1, lines);
-    std::vector<hb::IndexEntry> keys;
-    for (int32_t i = 1; i <= 40; ++i) keys.push_back({hb::BigEndian(i * 10, 4), i});
-    hb::IndexOptions options;
-    options.key_length = 4;
-    options.leaf_fill = 5;
-    hb::PlaceIndex(data, "COMODI", 4, hb::BuildIndex(keys, options));
+    testing::PlaceFacadeFiles(data, kRecordLength, 40);
     data.Write();
     host().WriteFile("KELDLNK", "D1\\LOOSE", std::string(2048, 'x'));
     bb_ = cBusinessBasic::Create();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bb/c_business_basic.h"
+#include "bb/facade_host.h"
 #include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "hostbuilder/index_builder.h"
@@ -32,7 +33,7 @@ class ReadOnlyFilesPlatform : public testing::TestPlatform {
   std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
     for (const std::string& prefix : read_only) {
       if (mode != OpenMode::kReadOnly && path.rfind(prefix, 0) == 0) {
-        Raise(70, "Open", "Permission denied: " + path);
+        Raise(kErrPermissionDenied, "Open", "Permission denied: " + path);
       }
     }
     return TestPlatform::Open(path, mode);
@@ -55,19 +56,7 @@ class ReadOnlyTest : public testing::ShareTest {
                            {":D1:NODIR", "D1:NOFILE12"},
                            {":D1:NODATA", "D1:OTHER12"}});
     auto& data = host().DataFile("D1:FILE12");
-    hb::DirectFileContents lines;
-    lines.record_length = kRecordLength;
-    lines.last_record = 3;
-    lines.records[1] = hb::LiveRecord(kRecordLength, std::string("\0\x07", 2) + "FIRST");
-    lines.records[3] = hb::LiveRecord(kRecordLength, std::string("\0\x09", 2) + "THIRD");
-    lines.deleted = {2};
-    hb::PlaceDirectFile(data, "LINEL", 1, lines);
-    std::vector<hb::IndexEntry> keys;
-    for (int32_t i = 1; i <= 20; ++i) keys.push_back({hb::BigEndian(i * 10, 4), i});
-    hb::IndexOptions options;
-    options.key_length = 4;
-    options.leaf_fill = 5;
-    hb::PlaceIndex(data, "COMODI", 4, hb::BuildIndex(keys, options));
+    testing::PlaceFacadeFiles(data, kRecordLength, 20);
     data.Write();
     // A directory file whose data file is missing.
     host().DataFile("D1:OTHER12").AddLogical({"NODATA", 'L', 1, 16, 2, 0}).Write();
