@@ -116,7 +116,7 @@ class FailingMapPlatform : public testing::TestPlatform {
     }
 
    private:
-    [[noreturn]] static void Fail() { Raise(57, "Read", "Device I/O error: ttymap"); }
+    [[noreturn]] static void Fail() { Raise(kErrDeviceIo, "Read", "Device I/O error: ttymap"); }
     std::unique_ptr<TextReader> target_;
     int lines_ = 0;
   };

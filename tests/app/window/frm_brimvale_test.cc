@@ -55,6 +55,13 @@ QStringList Texts(const QListWidget* list) {
 
 // Calls what once, when the list gets an entry with text, or any entry when text is empty (that
 // is, during the next run).
+// Shows the window and waits until it is the active one, as a user's window would be.
+bool ShowActive(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
+
 void OnEntry(QListWidget* list, const QString& text, std::function<void()> what) {
   auto connection = std::make_shared<QMetaObject::Connection>();
   *connection =
@@ -207,9 +214,7 @@ class FrmBrimvaleTest : public QObject {
     Process().platform = &secrets;
     ::setenv("OS", "Linux", 1);
     frmBrimvale window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(ShowActive(window));
     auto* start = Child<QPushButton>(window, "cmdStart");
     auto* list1 = Child<QListWidget>(window, "List1");
     auto* list2 = Child<QListWidget>(window, "List2");
@@ -273,9 +278,7 @@ class FrmBrimvaleTest : public QObject {
   void ListsCopyTheirLines() {
     DemoHost demo;
     frmBrimvale window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(ShowActive(window));
     QTest::mouseClick(Child<QPushButton>(window, "cmdStart"), Qt::LeftButton);
     auto* list3 = Child<QListWidget>(window, "List3");
     QCOMPARE(list3->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -312,9 +315,7 @@ class FrmBrimvaleTest : public QObject {
   void EnterPressesStart() {
     DemoHost demo;
     frmBrimvale window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(ShowActive(window));
     auto* list1 = Child<QListWidget>(window, "List1");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(list1->count() > 0);
@@ -338,9 +339,7 @@ class FrmBrimvaleTest : public QObject {
   void PressesOfStartDuringARunAreDropped() {
     DemoHost demo;
     frmBrimvale window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(ShowActive(window));
     auto* start = Child<QPushButton>(window, "cmdStart");
     auto* list1 = Child<QListWidget>(window, "List1");
     bool enabled_during_run = true;
