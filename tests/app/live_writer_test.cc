@@ -2,7 +2,9 @@
 // rewritten, deleted and added again through the library's own write operations, LINEL emptied
 // with InitFile and refilled, and COMODI's key blocks rewritten in place between two versions
 // built by the host builder. Every run must end, report any error with a number of the system's,
-// and list only lines as one read of their record can return them.
+// and list only lines as one read of their record can return them. The readers go through the
+// local share mapping, and through a real Samba server while the writer changes the server's
+// files directly, as the host's own programs do.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +29,7 @@
 #include "physical/c_open_files.h"
 #include "physical/global_connectivity.h"
 #include "support/command.h"
+#include "support/samba_server.h"
 
 namespace brimvale::testing {
 namespace {
@@ -79,7 +82,13 @@ class LiveWriterTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    WriteConfiguration();
+    writer_root_ = share_root_;
+    BuildHost();
+  }
+
+  // The host in the builder's shares, for the readers' server server_.
+  void BuildHost() {
+    WriteConfiguration(server_);
     host().WriteTtymap({"PC01 12,4"});
     host().WriteLinksFile(
         {{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}, {":D1:COMODI", "D1:COMO12"}});
@@ -130,7 +139,9 @@ class LiveWriterTest : public AppTest {
 
   [[noreturn]] void WriteForever(uint32_t seed) {
     ResetProcess();
-    UseSystem();
+    // The writer works on the files themselves, wherever the readers reach them from.
+    ::setenv("BRIMVALE_SHARE_ROOT", writer_root_.string().c_str(), 1);
+    UseSystem(server_);
     Process().open_files = std::make_shared<cOpenFiles>();
     auto open = [](const std::string& name, const std::string& type, int32_t position,
                    int32_t length, int32_t last, std::string path) {
@@ -144,9 +155,10 @@ class LiveWriterTest : public AppTest {
       if (!file->OpenFile) throw std::runtime_error("writer cannot open " + path);
       return file;
     };
-    auto linel = open("LINEL", "L", 1, kLinelLength, kLines, "\\\\host1\\KELDLNK\\D1\\FILEDB");
-    auto comodi = open("COMODI", "I", kComodiPosition, 512, images_[0].blocks,
-                       "\\\\host1\\KELDLNK\\D1\\COMODB");
+    const std::string directory = "\\\\" + server_ + "\\KELDLNK\\D1\\";
+    auto linel = open("LINEL", "L", 1, kLinelLength, kLines, directory + "FILEDB");
+    auto comodi =
+        open("COMODI", "I", kComodiPosition, 512, images_[0].blocks, directory + "COMODB");
     std::vector<bool> live(kLines + 1, true);
     std::mt19937 random(seed);
     bool orb = true;
@@ -209,88 +221,133 @@ class LiveWriterTest : public AppTest {
     EXPECT_TRUE(names.count(fields[2])) << entry;
   }
 
+  // Line tests while the writer writes: each must end, with errors only of the kinds one read
+  // of a changing record can give, and list only lines that one read can return.
+  void LineTestsDuringWrites(int runs) {
+    StartWriter(7);
+    int listed = 0;
+    bool seen_first = false;
+    bool seen_second = false;
+    int runs_missing_lines = 0;
+    for (int run_number = 0; run_number < runs; ++run_number) {
+      const size_t list1_before = Lines(ListId::kList1).size();
+      const size_t list3_before = Lines(ListId::kList3).size();
+      RunSequence run;
+      try {
+        run.Start();
+      } catch (const BBError& e) {
+        FAIL() << "run " << run_number << " ended with error " << e.number() << ": "
+               << e.description();
+      }
+      ASSERT_TRUE(run.completed());
+      const auto& list1 = Lines(ListId::kList1);
+      for (size_t i = list1_before; i < list1.size(); ++i) {
+        if (list1[i].rfind("     Error in loadline module", 0) != 0) continue;
+        // Errors the system has numbers for: record numbers, fields, overflow.
+        const int32_t number = std::stoi(list1[i].substr(list1[i].find("error # :") + 9));
+        EXPECT_TRUE(number == kErrIllegalRecord || number == kErrFieldPastEnd ||
+                    number == kErrOverflow || number == kErrBadRecordNumber)
+            << "run " << run_number << ": " << list1[i];
+      }
+      const auto& list3 = Lines(ListId::kList3);
+      for (size_t i = list3_before; i < list3.size(); ++i) {
+        ExpectPossibleLine(list3[i]);
+        seen_first = seen_first || list3[i].find("\tFIRST ") != std::string::npos;
+        seen_second = seen_second || list3[i].find("\tSECOND ") != std::string::npos;
+      }
+      if (list3.size() - list3_before < static_cast<size_t>(kLines)) ++runs_missing_lines;
+      listed += static_cast<int>(list3.size() - list3_before);
+      if (HasFailure()) break;
+    }
+    StopWriter();
+    // The writer was at work while the runs read: both versions and deleted lines were met.
+    EXPECT_GT(listed, 0);
+    EXPECT_TRUE(seen_first && seen_second);
+    EXPECT_GT(runs_missing_lines, 0);
+  }
+
+  // bbtool reads the same host while it changes: each command ends by itself, with status 0 or
+  // with status 2 and an error in the system's terms, and lists only names a read could return.
+  void InspectorDuringWrites(int rounds, const std::string& share_root_setting) {
+    const std::filesystem::path tool =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bbtool";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "no bbtool program beside the tests";
+    std::set<std::string> names = {std::string(30, ' ')};
+    for (int32_t record = 1; record <= kLines; ++record) {
+      names.insert(VersionOf(record, 0).name);
+      names.insert(VersionOf(record, 1).name);
+    }
+    const std::regex name_member("\"Line_Name\": \"([^\"]*)\"");
+    const std::string environment =
+        "TEMP='" + temp_dir_.string() + "' " + share_root_setting + "'" + tool.string() + "' ";
+    StartWriter(11);
+    int succeeded = 0;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+      for (const char* command : {"lines --json", "keys COMODI", "count COMODI"}) {
+        const CommandResult ran =
+            RunCommand(environment + command, (base_ / "bbtool-stderr.txt").string());
+        EXPECT_EQ(ran.signal, 0) << command;
+        EXPECT_TRUE(ran.status == 0 || ran.status == 2) << command << ": " << ran.err;
+        if (ran.status == 2) {
+          EXPECT_TRUE(std::regex_search(ran.err, std::regex("^bbtool: .*error -?[0-9]+")))
+              << command << ": " << ran.err;
+          continue;
+        }
+        ++succeeded;
+        for (std::sregex_iterator it(ran.out.begin(), ran.out.end(), name_member), end; it != end;
+             ++it) {
+          EXPECT_TRUE(names.count((*it)[1].str())) << (*it)[1].str();
+        }
+      }
+    }
+    StopWriter();
+    EXPECT_GT(succeeded, 0);
+  }
+
+  // The readers' server, and the share root where the writer reaches the same files.
+  std::string server_ = "host1";
+  std::filesystem::path writer_root_;
   hostbuilder::IndexImage images_[2];
   pid_t writer_ = 0;
 };
 
 TEST_F(LiveWriterTest, LineTestsDuringWritesEndAndListOnlyLinesThatExisted) {
-  StartWriter(7);
-  int listed = 0;
-  bool seen_first = false;
-  bool seen_second = false;
-  int runs_missing_lines = 0;
-  for (int run_number = 0; run_number < 100; ++run_number) {
-    const size_t list1_before = Lines(ListId::kList1).size();
-    const size_t list3_before = Lines(ListId::kList3).size();
-    RunSequence run;
-    try {
-      run.Start();
-    } catch (const BBError& e) {
-      FAIL() << "run " << run_number << " ended with error " << e.number() << ": "
-             << e.description();
-    }
-    ASSERT_TRUE(run.completed());
-    const auto& list1 = Lines(ListId::kList1);
-    for (size_t i = list1_before; i < list1.size(); ++i) {
-      if (list1[i].rfind("     Error in loadline module", 0) != 0) continue;
-      // Errors the system has numbers for: record numbers, fields, overflow.
-      const int32_t number = std::stoi(list1[i].substr(list1[i].find("error # :") + 9));
-      EXPECT_TRUE(number == 81 || number == 31 || number == 6 || number == 63)
-          << "run " << run_number << ": " << list1[i];
-    }
-    const auto& list3 = Lines(ListId::kList3);
-    for (size_t i = list3_before; i < list3.size(); ++i) {
-      ExpectPossibleLine(list3[i]);
-      seen_first = seen_first || list3[i].find("\tFIRST ") != std::string::npos;
-      seen_second = seen_second || list3[i].find("\tSECOND ") != std::string::npos;
-    }
-    if (list3.size() - list3_before < static_cast<size_t>(kLines)) ++runs_missing_lines;
-    listed += static_cast<int>(list3.size() - list3_before);
-    if (HasFailure()) break;
-  }
-  StopWriter();
-  // The writer was at work while the runs read: both versions and deleted lines were met.
-  EXPECT_GT(listed, 0);
-  EXPECT_TRUE(seen_first && seen_second);
-  EXPECT_GT(runs_missing_lines, 0);
+  LineTestsDuringWrites(100);
 }
 
-// bbtool reads the same host while it changes: each command ends by itself, with status 0 or
-// with status 2 and an error in the system's terms, and lists only names a read could return.
 TEST_F(LiveWriterTest, InspectorDuringWritesEndsAndReportsInItsTerms) {
-  const std::filesystem::path tool =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bbtool";
-  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "no bbtool program beside the tests";
-  std::set<std::string> names = {std::string(30, ' ')};
-  for (int32_t record = 1; record <= kLines; ++record) {
-    names.insert(VersionOf(record, 0).name);
-    names.insert(VersionOf(record, 1).name);
+  InspectorDuringWrites(15, "BRIMVALE_SHARE_ROOT='" + share_root_.string() + "' ");
+}
+
+// The same over SMB: the readers reach the host through the private Samba server, and the writer
+// changes the server's files under it.
+class SmbLiveWriterTest : public LiveWriterTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    BRIMVALE_USE_SAMBA(samba_);
+    ::unsetenv("BRIMVALE_SHARE_ROOT");
+    ::setenv("BRIMVALE_SMB_TIMEOUT", "2", 1);
+    server_ = samba_->server();
+    writer_root_ = samba_->share_root();
+    host_ = std::make_unique<hostbuilder::HostBuilder>(writer_root_, server_);
+    BuildHost();
   }
-  const std::regex name_member("\"Line_Name\": \"([^\"]*)\"");
-  const std::string environment = "TEMP='" + temp_dir_.string() + "' BRIMVALE_SHARE_ROOT='" +
-                                  share_root_.string() + "' '" + tool.string() + "' ";
-  StartWriter(11);
-  int succeeded = 0;
-  for (int round = 0; round < 15 && !HasFailure(); ++round) {
-    for (const char* command : {"lines --json", "keys COMODI", "count COMODI"}) {
-      const CommandResult ran =
-          RunCommand(environment + command, (base_ / "bbtool-stderr.txt").string());
-      EXPECT_EQ(ran.signal, 0) << command;
-      EXPECT_TRUE(ran.status == 0 || ran.status == 2) << command << ": " << ran.err;
-      if (ran.status == 2) {
-        EXPECT_TRUE(std::regex_search(ran.err, std::regex("^bbtool: .*error -?[0-9]+")))
-            << command << ": " << ran.err;
-        continue;
-      }
-      ++succeeded;
-      for (std::sregex_iterator it(ran.out.begin(), ran.out.end(), name_member), end; it != end;
-           ++it) {
-        EXPECT_TRUE(names.count((*it)[1].str())) << (*it)[1].str();
-      }
-    }
+
+  void TearDown() override {
+    ::unsetenv("BRIMVALE_SMB_TIMEOUT");
+    LiveWriterTest::TearDown();
   }
-  StopWriter();
-  EXPECT_GT(succeeded, 0);
+
+  SambaServer* samba_ = nullptr;
+};
+
+TEST_F(SmbLiveWriterTest, LineTestsDuringWritesEndAndListOnlyLinesThatExisted) {
+  LineTestsDuringWrites(100);
+}
+
+TEST_F(SmbLiveWriterTest, InspectorDuringWritesEndsAndReportsInItsTerms) {
+  InspectorDuringWrites(15, "");
 }
 
 }  // namespace
