@@ -147,19 +147,7 @@ void LinuxPlatform::CopyFile(const std::string& from, const std::string& to) {
   bool to_share = IsSharePath(to);
   if (!from_share && !to_share) return CopyLocalFile(from, to, from, to);
   if (!from_share) return Backend().CopyFromLocal(from, to);
-  // From a share: through the backend's files, the target rewritten in place.
-  try {
-    auto source = Open(from, OpenMode::kExisting);
-    auto target = Open(to, OpenMode::kOutput);
-    std::string buffer(65536, '\0');
-    uint64_t offset = 0;
-    while (size_t got = source->ReadAt(offset, buffer.size(), buffer.data())) {
-      target->WriteAt(offset, buffer.data(), got);
-      offset += got;
-    }
-  } catch (const BBError& e) {
-    Raise(e.number(), "FileCopy", e.description());
-  }
+  CopyThroughFiles(*this, from, to);
 }
 
 std::optional<std::string> LinuxPlatform::VolumeName(const std::string& root) {

@@ -97,6 +97,12 @@ void MemoryShareBackend::WriteFile(const std::string& unc, const std::string& by
   const std::string key = Key(unc, "WriteFile");
   MakeDirectories(ParentKey(key));
   Node& node = tree_->nodes[key];
+  // A file that is there is rewritten in place, as writing it on disk would: files open on it
+  // see the new bytes.
+  if (!node.directory && node.bytes) {
+    *node.bytes = bytes;
+    return;
+  }
   node.directory = false;
   node.bytes = std::make_shared<std::string>(bytes);
 }

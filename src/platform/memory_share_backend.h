@@ -28,7 +28,7 @@ class MemoryShareBackend : public ShareBackend {
 
   // Building and inspecting the tree. Each takes a share path; one that the share-path parser
   // refuses throws std::invalid_argument (a fixture error, not a host condition).
-  // Writes a whole file, creating its directories; replaces a file of that name.
+  // Writes a whole file, creating its directories; a file of that name is rewritten in place.
   void WriteFile(const std::string& unc, const std::string& bytes);
   // The bytes of a file; nothing for a directory or a missing name.
   std::optional<std::string> ReadFile(const std::string& unc) const;

@@ -1,5 +1,6 @@
 #include "platform/share_backend.h"
 
+#include "platform/error.h"
 #include "platform/share_path.h"
 
 namespace brimvale {
@@ -10,6 +11,21 @@ std::optional<std::string> ShareBackend::VolumeName(const std::string& unc_root)
   auto attributes = Stat(unc_root);
   if (!attributes || !attributes->directory) return std::nullopt;
   return parsed->share;
+}
+
+void CopyThroughFiles(Platform& platform, const std::string& from, const std::string& to) {
+  try {
+    auto source = platform.Open(from, OpenMode::kExisting);
+    auto target = platform.Open(to, OpenMode::kOutput);
+    std::string buffer(65536, '\0');
+    uint64_t offset = 0;
+    while (size_t got = source->ReadAt(offset, buffer.size(), buffer.data())) {
+      target->WriteAt(offset, buffer.data(), got);
+      offset += got;
+    }
+  } catch (const BBError& e) {
+    Raise(e.number(), "FileCopy", e.description());
+  }
 }
 
 }  // namespace brimvale

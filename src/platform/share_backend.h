@@ -40,6 +40,11 @@ class ShareBackend {
   virtual void CopyFromLocal(const std::string& local, const std::string& unc) = 0;
 };
 
+// Copies a file from a share by reading it through platform's files and rewriting the target in
+// place (for a platform whose backend has no copy of its own from a share). Raises (source
+// "FileCopy") with the error of the open, read or write that failed.
+void CopyThroughFiles(Platform& platform, const std::string& from, const std::string& to);
+
 }  // namespace brimvale
 
 #endif  // BRIMVALE_PLATFORM_SHARE_BACKEND_H_

@@ -24,6 +24,8 @@ using testing::ErrorOf;
 // and a plain file LOOSE, all in D1:FILE12 -> FILEDB.
 class FacadeTest : public testing::ShareTest {
  protected:
+  FacadeTest() : ShareTest(testing::Shares::kInMemory) {}
+
   static constexpr int32_t kRecordLength = 16;
 
   void SetUp() override {

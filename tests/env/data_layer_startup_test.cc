@@ -14,6 +14,8 @@ namespace {
 
 class StartupTest : public testing::ShareTest {
  protected:
+  StartupTest() : ShareTest(testing::Shares::kInMemory) {}
+
   void SetUp() override {
     ShareTest::SetUp();
     UseSystem();
@@ -96,6 +98,7 @@ TEST_F(StartupTest, MissingTerminalMapRaises91) {
 // A terminal map whose reads fail after the first line: only the opening is silent.
 class FailingMapPlatform : public testing::TestPlatform {
  public:
+  using TestPlatform::TestPlatform;
   std::unique_ptr<TextReader> OpenText(const std::string& path) override {
     auto reader = TestPlatform::OpenText(path);
     if (!reader) return nullptr;
@@ -124,7 +127,7 @@ class FailingMapPlatform : public testing::TestPlatform {
 
 TEST_F(StartupTest, ReadErrorOfAnOpenedTerminalMapPassesToTheCreator) {
   host().WriteTtymap({"OTHER 3", "PC01 12"});
-  FailingMapPlatform failing;
+  FailingMapPlatform failing(routing_);
   Process().platform = &failing;
   BBError e = testing::ErrorOf([] { cBusinessBasic::Create(); });
   EXPECT_EQ(e.number(), kErrDeviceIo);

@@ -22,6 +22,8 @@ using Keys = std::vector<std::pair<std::string, std::string>>;
 
 class InitializeVBBTest : public testing::ShareTest {
  protected:
+  InitializeVBBTest() : ShareTest(testing::Shares::kInMemory) {}
+
   void SetUp() override {
     // The previous test's TEMP names a directory that is gone by now.
     ::unsetenv("TEMP");
@@ -146,7 +148,7 @@ TEST_F(InitializeVBBTest, StartFailingWithError91IsReportedAndClearsTheInstance)
   InitializeVBB();
   ASSERT_NE(Process().data_layer, nullptr);
 
-  std::filesystem::remove(host().LocalPath("\\\\host1\\KELDLNK\\ttymap"));
+  shares_.Remove("\\\\host1\\KELDLNK\\ttymap");
   InitializeVBB();
   EXPECT_EQ(LastLines(4),
             (std::vector<std::string>{"    ttymap not found", "  Error 91 BB start failed",
@@ -162,8 +164,8 @@ TEST_F(InitializeVBBTest, OtherStartFailuresAreIgnoredAndKeepTheEarlierInstance)
   ASSERT_NE(earlier, nullptr);
 
   // A links file that cannot be read fails the start-up with another error than 91.
-  std::filesystem::remove(host().LocalPath("\\\\host1\\KELDLNK\\LINKSFILE"));
-  std::filesystem::create_directory(host().LocalPath("\\\\host1\\KELDLNK\\LINKSFILE"));
+  shares_.Remove("\\\\host1\\KELDLNK\\LINKSFILE");
+  shares_.MakeDirectory("\\\\host1\\KELDLNK\\LINKSFILE");
   sink_ = MemorySink();
   EXPECT_NO_THROW(InitializeVBB());
   EXPECT_EQ(std::count(Lines(ListId::kList1).begin(), Lines(ListId::kList1).end(),

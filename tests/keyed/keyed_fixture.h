@@ -22,6 +22,8 @@ namespace brimvale::testing {
 
 class KeyedTest : public ShareTest {
  protected:
+  explicit KeyedTest(Shares where = Shares::kInMemory) : ShareTest(where) {}
+
   void SetUp() override {
     ShareTest::SetUp();
     UseSystem("host1", "D1");

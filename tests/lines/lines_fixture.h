@@ -23,6 +23,8 @@ namespace brimvale::testing {
 
 class LinesTest : public ShareTest {
  public:
+  explicit LinesTest(Shares where = Shares::kInMemory) : ShareTest(where) {}
+
   static constexpr int32_t kHalf = 128;
   static constexpr int32_t kJoined = 2 * kHalf;
 

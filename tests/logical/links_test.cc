@@ -10,6 +10,8 @@ using hostbuilder::LinksRecord;
 
 class LinksTest : public testing::ShareTest {
  protected:
+  LinksTest() : ShareTest(testing::Shares::kInMemory) {}
+
   void SetUp() override {
     ShareTest::SetUp();
     UseSystem();
@@ -57,7 +59,7 @@ TEST_F(LinksTest, MissingFileIsCreatedEmpty) {
   auto links = cLinks::Load();
   EXPECT_EQ(links->Count(), 0);
   EXPECT_TRUE(Lines(ListId::kList2).empty());
-  EXPECT_TRUE(std::filesystem::exists(share_root_ / "host1" / "KELDLNK" / "LINKSFILE"));
+  EXPECT_EQ(shares_.ReadFile("\\\\host1\\KELDLNK\\LINKSFILE"), "");
   EXPECT_FALSE(Process().files.IsOpen(1)) << "the links file is closed after loading";
 }
 

@@ -13,6 +13,8 @@ namespace {
 
 class GlobalConnectivityTest : public testing::ShareTest {
  protected:
+  GlobalConnectivityTest() : ShareTest(testing::Shares::kInMemory) {}
+
   void SetUp() override {
     // The previous test's TEMP names a directory that is gone by now.
     ::unsetenv("TEMP");

@@ -19,9 +19,12 @@ constexpr int32_t kRecordLength = 100;
 constexpr int32_t kRecords = 2000;
 
 // Two direct files in one data file (as LINEL and ELINEL lie), every record distinct, read through
-// a platform that records each share read.
+// a platform that records each share read. On disk: a test shrinks the data file in place under
+// an open snapshot.
 class ReadSnapshotTest : public testing::KeyedTest {
  protected:
+  ReadSnapshotTest() : KeyedTest(testing::Shares::kOnDisk) {}
+
   void SetUp() override {
     KeyedTest::SetUp();
     const int32_t blocks = kRecords * kRecordLength / 512 + 2;

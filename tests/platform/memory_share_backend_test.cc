@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "hostbuilder/host_builder.h"
+#include "platform/default_platform.h"
 #include "platform/error.h"
 #include "platform/local_share_backend.h"
+#include "platform/share_routing_platform.h"
 #include "support/errors.h"
 
 namespace brimvale::testing {
@@ -191,6 +194,37 @@ TEST_F(MemoryShareBackendTest, HandlesShareOneTreeAndOpenFilesOutliveRemoval) {
   EXPECT_FALSE(builder_side.Remove(kShare + "\\D1"));
 }
 
+TEST_F(MemoryShareBackendTest, RewritingAFileReachesTheFilesOpenOnIt) {
+  MemoryShareBackend memory;
+  memory.WriteFile(kShare + "\\FILE", "abc");
+  auto file = memory.Open(kShare + "\\FILE", OpenMode::kExisting);
+  memory.WriteFile(kShare + "\\FILE", "xy");  // as a host builder rewrites a file on disk
+  char buffer[3] = {};
+  EXPECT_EQ(file->ReadAt(0, 3, buffer), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "xy");
+}
+
+// Share paths reach the backend, everything else the platform underneath; copies cross between
+// the two either way.
+TEST_F(MemoryShareBackendTest, RoutingPlatformSendsSharePathsToTheBackend) {
+  MemoryShareBackend memory;
+  ShareRoutingPlatform platform(DefaultPlatform(), memory);
+  memory.WriteFile(kShare + "\\D1\\FILE", "shared");
+  EXPECT_EQ(platform.ListDirectory(kShare + "\\D1"), std::vector<std::string>{"FILE"});
+  EXPECT_EQ(platform.VolumeName(kShare + "\\"), "KELDLNK");
+  const std::string local = (dir_ / "copy").string();
+  platform.CopyFile(kShare + "\\D1\\FILE", kShare + "\\D1\\SECOND");
+  platform.CopyFile(kShare + "\\D1\\SECOND", local);
+  std::ifstream copied(local, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "shared");
+  std::ofstream(local, std::ios::binary) << "local";
+  platform.CopyFile(local, kShare + "\\D1\\THIRD");
+  EXPECT_EQ(memory.ReadFile(kShare + "\\D1\\SECOND"), "shared");
+  EXPECT_EQ(memory.ReadFile(kShare + "\\D1\\THIRD"), "local");
+  EXPECT_TRUE(platform.Stat(local).has_value());
+  EXPECT_FALSE(platform.Stat(kShare + "\\D1\\NONE").has_value());
+}
+
 TEST_F(MemoryShareBackendTest, ReadOnlyFilesRefuseWritingOpensAndCopies) {
   MemoryShareBackend memory;
   memory.WriteFile("\\\\host1\\CATCON\\LOG", "old");
@@ -201,7 +235,7 @@ TEST_F(MemoryShareBackendTest, ReadOnlyFilesRefuseWritingOpensAndCopies) {
   std::ofstream(dir_ / "new", std::ios::binary) << "new";
   EXPECT_EQ(RaisedNumber(
                 [&] { memory.CopyFromLocal((dir_ / "new").string(), "\\\\host1\\CATCON\\LOG"); }),
-            70);
+            kErrPermissionDenied);
   EXPECT_EQ(memory.ReadFile("\\\\host1\\CATCON\\LOG"), "old");
   ASSERT_NE(memory.OpenText("\\\\host1\\CATCON\\LOG"), nullptr);  // reading still works
 }

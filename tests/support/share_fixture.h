@@ -19,9 +19,11 @@
 #include "hostbuilder/host_builder.h"
 #include "platform/default_platform.h"
 #include "platform/error.h"
+#include "platform/memory_share_backend.h"
 #include "platform/platform_wrapper.h"
 #include "platform/process_environment.h"
 #include "platform/progress_sink.h"
+#include "platform/share_routing_platform.h"
 #include "support/errors.h"
 #include "support/posix_env.h"
 
@@ -29,7 +31,7 @@ namespace brimvale::testing {
 
 class TestPlatform : public PlatformWrapper {
  public:
-  TestPlatform() : PlatformWrapper(DefaultPlatform()) {}
+  explicit TestPlatform(Platform& target = DefaultPlatform()) : PlatformWrapper(target) {}
 
   std::string computer_name = "PC01";
   int32_t address = 0x0A00A8C0;                               // 192.168.0.10
@@ -42,8 +44,15 @@ class TestPlatform : public PlatformWrapper {
   }
 };
 
+// Where a fixture's shares are: in memory for tests that do not exist to test the disk (they
+// build and inspect the host through shares_), on disk below share_root_ for those that do.
+enum class Shares { kOnDisk, kInMemory };
+
 class ShareTest : public ::testing::Test {
  protected:
+  explicit ShareTest(Shares where = Shares::kOnDisk)
+      : where_(where), platform_(where == Shares::kInMemory ? routing_ : DefaultPlatform()) {}
+
   void SetUp() override {
     ResetProcess();
     saved_temp_.clear();
@@ -63,7 +72,9 @@ class ShareTest : public ::testing::Test {
     for (const std::string& name : TemporaryDirectoryVariables()) {
       ::setenv(name.c_str(), temp_dir_.string().c_str(), 1);
     }
-    host_ = std::make_unique<hostbuilder::HostBuilder>(share_root_, "host1");
+    host_ = where_ == Shares::kInMemory
+                ? std::make_unique<hostbuilder::HostBuilder>(shares_, "host1")
+                : std::make_unique<hostbuilder::HostBuilder>(share_root_, "host1");
     Process().platform = &platform_;
     Process().sink = &sink_;
   }
@@ -113,6 +124,9 @@ class ShareTest : public ::testing::Test {
   std::filesystem::path share_root_;
   std::filesystem::path temp_dir_;
   std::unique_ptr<hostbuilder::HostBuilder> host_;
+  Shares where_;
+  MemoryShareBackend shares_;
+  ShareRoutingPlatform routing_{DefaultPlatform(), shares_};
   TestPlatform platform_;
   MemorySink sink_;
   static inline int counter_ = 0;

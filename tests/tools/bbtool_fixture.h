@@ -47,8 +47,11 @@ inline std::string Quote(const std::string& arg) {
   return quoted + "'";
 }
 
+// bbtool runs as a program of its own: the host is on disk, where it can reach it.
 class BbtoolTest : public LinesTest {
  protected:
+  BbtoolTest() : LinesTest(Shares::kOnDisk) {}
+
   void SetUp() override {
     LinesTest::SetUp();
     hostbuilder::WriteCatalogIni(temp_dir_, {{"Server", "host1"},
