@@ -17,7 +17,7 @@ TEST(Error, StandardDescriptions) {
 
 TEST(Error, RaiseFillsTheGenericDescription) {
   try {
-    Raise(919);
+    Raise(kErrCouldNotOpen);
     FAIL();
   } catch (const BBError& e) {
     EXPECT_EQ(e.number(), kErrCouldNotOpen);
