@@ -9,6 +9,7 @@
 //   Add with a key already present            -> 457 "This key is already associated ..."
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,17 +30,42 @@ inline unsigned char FoldByte(char c) {
 }
 struct FoldedKeyHash {
   using is_transparent = void;  // looked up by string_view without a copy
-  // FNV-1a over the folded bytes: keys are short names and paths.
+  // Keys are short names and paths, hashed eight bytes at a time. Clearing bit 5 of every byte
+  // folds 'a'-'z' onto 'A'-'Z' (and a few symbols onto others, which only adds collisions that
+  // FoldedKeyEqual settles), so keys that differ only in letter case hash alike.
   size_t operator()(std::string_view key) const noexcept {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (char c : key) hash = (hash ^ FoldByte(c)) * 0x100000001B3ull;
-    return static_cast<size_t>(hash);
+    constexpr uint64_t kFold = 0xDFDFDFDFDFDFDFDFull;
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    const char* p = key.data();
+    size_t n = key.size();
+    uint64_t hash = (n + 1) * kMix;
+    for (; n > 8; p += 8, n -= 8) hash = (hash ^ (Load(p, 8) & kFold)) * kMix;
+    hash = (hash ^ (Load(p, n) & kFold)) * kMix;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+  }
+
+ private:
+  // n (0..8) bytes as one word; the same bytes always give the same word.
+  static uint64_t Load(const char* p, size_t n) {
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    if (n >= 4) {
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+    } else if (n > 0) {
+      lo = static_cast<unsigned char>(p[0]) |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    return uint64_t{hi} << 32 | lo;
   }
 };
+
 struct FoldedKeyEqual {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const noexcept {
     if (a.size() != b.size()) return false;
+    if (a == b) return true;  // callers mostly repeat a name as they first gave it
     for (size_t i = 0; i < a.size(); ++i) {
       if (FoldByte(a[i]) != FoldByte(b[i])) return false;
     }

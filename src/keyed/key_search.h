@@ -91,10 +91,14 @@ inline void CopyKey(char* dest, const char* src, size_t n) {
 
 // The rules the bytes of a header, a block and a cursor must meet before they are trusted; every
 // check of the key operations uses these.
+// (Each range is one unsigned comparison: the in-leaf KNext step makes these per key.)
 inline bool SlotSizeFits(int32_t slot_size) {
-  return slot_size >= host_format::kMinSlotSize && slot_size <= host_format::kMaxSlotSize;
+  return static_cast<uint32_t>(slot_size - host_format::kMinSlotSize) <=
+         static_cast<uint32_t>(host_format::kMaxSlotSize - host_format::kMinSlotSize);
 }
-inline bool DepthFits(int32_t depth) { return depth >= 1 && depth <= host_format::kMaxDepth; }
+inline bool DepthFits(int32_t depth) {
+  return static_cast<uint32_t>(depth - 1) < static_cast<uint32_t>(host_format::kMaxDepth);
+}
 // The slot count of a block, 0 when it does not fit: count <= Int(508 / S), without a division.
 inline int32_t SlotCountIfValid(const char* block, int32_t slot_size) {
   const int32_t count = host_format::Get2(block + host_format::kSlotCountPos - 1);
@@ -108,14 +112,15 @@ inline void TakeSlot(char* buff, int32_t slot_size, int32_t k, std::string& Key,
   using namespace host_format;
   const char* slot_key = CursorBlock(buff) + kBlockHeaderSize + (k - 1) * slot_size;
   const auto key_length = static_cast<size_t>(slot_size - kPointerWidth);
+  const int32_t pointer = Get4(slot_key + key_length);
+  Rec = pointer == kSentinelPointer ? 0 : pointer;
+  Put1(buff + kCursorSlotPos - 1, k);
+  // The key last: nothing read above has to survive a call that copies it.
   if (Key.size() == key_length) [[likely]] {
     CopyKey(Key.data(), slot_key, key_length);
   } else {
     Key.assign(slot_key, key_length);
   }
-  const int32_t pointer = Get4(slot_key + key_length);
-  Rec = pointer == kSentinelPointer ? 0 : pointer;
-  Put1(buff + kCursorSlotPos - 1, k);
 }
 
 }  // namespace keyed
