@@ -136,8 +136,10 @@ inline void KNext(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string&
     char* buff = Buff.data();
     const int32_t slot_size = Get2(buff + kSlotSizePos - 1);
     const int32_t slot = Get1(buff + kCursorSlotPos - 1);
-    if (SlotSizeFits(slot_size) && DepthFits(Get1(buff + kCursorDepthPos - 1)) && slot >= 1 &&
-        slot < SlotCountIfValid(CursorBlock(buff), slot_size)) [[likely]] {
+    // (A Key of another length takes the checked path too, which assigns it: here it is copied.)
+    if (SlotSizeFits(slot_size) && DepthFits(Get1(buff + kCursorDepthPos - 1)) && slot != 0 &&
+        slot < SlotCountIfValid(CursorBlock(buff), slot_size) &&
+        Key.size() == static_cast<size_t>(slot_size - kPointerWidth)) [[likely]] {
       TakeSlot(buff, slot_size, slot + 1, Key, Rec);
       return;
     }
