@@ -33,6 +33,7 @@
 #include "bb/c_business_basic.h"
 #include "bench_hosts.h"
 #include "codec/field_codec.h"
+#include "codec/host_formats.h"
 #include "codec/text_helpers.h"
 #include "env/initialize_vbb.h"
 #include "env/process_state.h"
@@ -254,7 +255,8 @@ void LineTestFigures(int runs, int32_t lines) {
   const double minimum_reads = lines + host.decoded() * (1.0 + 1.0 + host.comodi().depth);
   const double minimum_bytes =
       lines * double{LineHost::kLinelLength} +
-      host.decoded() * (LineHost::kElinelLength + 512.0 * (1 + host.comodi().depth));
+      host.decoded() *
+          (LineHost::kElinelLength + double{host_format::kBlockSize} * (1 + host.comodi().depth));
   Row("read calls per live line", "calls", static_cast<double>(reads.size()) / live,
       minimum_reads / live, "(layout minimum)");
   Row("bytes read per live line", "bytes", static_cast<double>(bytes) / live, minimum_bytes / live,
@@ -305,7 +307,9 @@ int64_t LeafWalkBound(int fd, const std::vector<int32_t>& leaves, int32_t slot_s
   int64_t total = 0;
   for (int32_t leaf : leaves) {
     char* read_to = buff.data() + kCursorBlockPos - 1;
-    if (::pread(fd, read_to, 512, (static_cast<off_t>(KeyedHost::kPosition) + leaf) * 512) != 512) {
+    if (::pread(fd, read_to, host_format::kBlockSize,
+                (static_cast<off_t>(KeyedHost::kPosition) + leaf) * host_format::kBlockSize) !=
+        host_format::kBlockSize) {
       std::abort();
     }
     Put1(buff.data() + kCursorSlotPos - 1, 0);
@@ -342,11 +346,13 @@ void KeyedFigures(int runs, int32_t keys) {
   host.Use();
   const auto& index = host.index();
   int fd = ::open(host.data_path().c_str(), O_RDONLY);
-  char block[512];
+  char block[host_format::kBlockSize];
   const auto read_leaves = [&] {
     int64_t total = 0;
     for (int32_t leaf : host.image().leaves) {
-      if (::pread(fd, block, 512, (static_cast<off_t>(KeyedHost::kPosition) + leaf) * 512) != 512) {
+      if (::pread(fd, block, host_format::kBlockSize,
+                  (static_cast<off_t>(KeyedHost::kPosition) + leaf) * host_format::kBlockSize) !=
+          host_format::kBlockSize) {
         std::abort();
       }
       total += static_cast<unsigned char>(block[1]);
@@ -420,7 +426,7 @@ void PerCallFigures(int runs) {
   char record[LineHost::kLinelLength];
   const double pread_floor = PerCallNs(runs, batch, [&] {
     const int64_t offset = static_cast<int64_t>(numbers[next++ & 4095]) * LineHost::kLinelLength +
-                           int64_t{LineHost::kLinelBlock} * 512;
+                           int64_t{LineHost::kLinelBlock} * host_format::kBlockSize;
     if (::pread(fd, record, sizeof record, offset) < 0) std::abort();
   });
   ::close(fd);

@@ -24,6 +24,7 @@
 #include "app/line_test.h"
 #include "bb/c_business_basic.h"
 #include "bench_hosts.h"
+#include "codec/host_formats.h"
 #include "env/c_system.h"
 #include "env/initialize_vbb.h"
 #include "env/process_state.h"
@@ -150,11 +151,12 @@ void BM_SmbRead512RoundTrip(benchmark::State& state) {
   std::unique_ptr<RandomAccessFile> data = DefaultPlatform().Open(
       OnServer(Host().linel->OpenFile->Path, ServerAt(rtt_ms)), OpenMode::kExisting);
   std::mt19937 random(5);
-  const uint64_t blocks = data->Size() / 512;
-  char block[512];
+  const uint64_t blocks = data->Size() / host_format::kBlockSize;
+  char block[host_format::kBlockSize];
   for (auto _ : state) {
-    uint64_t offset = (random() % blocks) * 512;
-    if (data->ReadAt(offset, 512, block) != 512) state.SkipWithError("short read");
+    uint64_t offset = (random() % blocks) * host_format::kBlockSize;
+    if (data->ReadAt(offset, host_format::kBlockSize, block) != host_format::kBlockSize)
+      state.SkipWithError("short read");
   }
 }
 BENCHMARK(BM_SmbRead512RoundTrip)

@@ -21,6 +21,7 @@
 #include "app/run_sequence.h"
 #include "app_fixture.h"
 #include "codec/field_codec.h"
+#include "codec/host_formats.h"
 #include "codec/text_helpers.h"
 #include "env/process_state.h"
 #include "hostbuilder/index_builder.h"
@@ -157,8 +158,8 @@ class LiveWriterTest : public AppTest {
     };
     const std::string directory = "\\\\" + server_ + "\\KELDLNK\\D1\\";
     auto linel = open("LINEL", "L", 1, kLinelLength, kLines, directory + "FILEDB");
-    auto comodi =
-        open("COMODI", "I", kComodiPosition, 512, images_[0].blocks, directory + "COMODB");
+    auto comodi = open("COMODI", "I", kComodiPosition, host_format::kBlockSize, images_[0].blocks,
+                       directory + "COMODB");
     std::vector<bool> live(kLines + 1, true);
     std::mt19937 random(seed);
     bool orb = true;
@@ -180,8 +181,9 @@ class LiveWriterTest : public AppTest {
       } else {  // COMODI's blocks rewritten one by one, as the host's programs update them
         const hostbuilder::IndexImage& image = images_[random() % 2];
         for (int32_t block = 1; block <= image.blocks; ++block) {
-          iWriteFile(comodi->OpenFile, image.bytes.substr(image.BlockOffset(block), 512),
-                     (kComodiPosition + block) * 512, orb);
+          iWriteFile(comodi->OpenFile,
+                     image.bytes.substr(image.BlockOffset(block), host_format::kBlockSize),
+                     (kComodiPosition + block) * host_format::kBlockSize, orb);
         }
       }
       ::usleep(random() % 300);

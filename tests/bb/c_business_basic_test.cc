@@ -321,7 +321,7 @@ TEST_F(FacadeTest, LocksAndAllocation) {
 TEST_F(FacadeTest, PhysLogicalOpenWritesLastRecordBack) {
   std::string name = "LOOSE";
   int32_t last = 0;
-  auto whole = bb_->PhysLogicalOpen(name, "L", 512, last);
+  auto whole = bb_->PhysLogicalOpen(name, "L", host_format::kBlockSize, last);
   ASSERT_NE(whole, nullptr);
   EXPECT_EQ(last, 3);
   EXPECT_EQ(name, "\\\\host1\\KELDLNK\\D1\\LOOSE");

@@ -258,7 +258,7 @@ TEST_F(KeyedTest, KLengthReportsTheSlotSizeAsRead) {
   for (const auto& c : cases) {
     std::string slot_size(2, '\0');
     Put2(slot_size.data(), c.slot_size);
-    Patch(index, 512, slot_size);
+    Patch(index, host_format::kBlockSize, slot_size);
     bool orb = true;
     EXPECT_EQ(KLength(index, orb), c.key_length) << c.slot_size;
     EXPECT_FALSE(orb);
@@ -302,7 +302,7 @@ TEST_F(KeyedTest, KPrevFailingAfterAPathRebuildLeavesBuffUntouched) {
   std::string pointer(4, '\0');
   Put4(pointer.data(), image.leaves[0]);
   Patch(index,
-        (kPosition + first_parent) * 512 +
+        (kPosition + first_parent) * host_format::kBlockSize +
             host_format::SlotPointerOffset(image.slot_size, options.interior_fill),
         pointer);
   const std::string before = buff;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/host_formats.h"
 #include "keyed/record_access.h"
 #include "keyed_fixture.h"
 
@@ -45,7 +46,8 @@ struct DirectFileModel {
   // The logical file's bytes from record zero on: the 512-byte header block, overlaid by the
   // records (which cover its tail when they are shorter than a block).
   size_t Size() const {
-    return std::max<size_t>(512, static_cast<size_t>(kLastRecord + 1) * record_length);
+    return std::max<size_t>(host_format::kBlockSize,
+                            static_cast<size_t>(kLastRecord + 1) * record_length);
   }
 
   std::string Image() const {
@@ -67,13 +69,14 @@ class DirectFileModelTest : public KeyedTest, public ::testing::WithParamInterfa
     model_.record_length = GetParam();
     Data().AddLogical({"MODEL", 'L', kPosition, model_.record_length, kLastRecord});
     // Guard bytes before the file and after its last record.
-    Data().Place(0, std::string(kPosition * 512, kGuard));
-    Data().Place(kPosition * 512 + model_.Size(), std::string(700, kGuard));
+    Data().Place(0, std::string(kPosition * host_format::kBlockSize, kGuard));
+    Data().Place(kPosition * host_format::kBlockSize + model_.Size(), std::string(700, kGuard));
     file_ = Open("MODEL");
   }
 
   std::string ExpectedDataFile() const {
-    return std::string(kPosition * 512, kGuard) + model_.Image() + std::string(700, kGuard);
+    return std::string(kPosition * host_format::kBlockSize, kGuard) + model_.Image() +
+           std::string(700, kGuard);
   }
 
   // A record of the file's length with a chosen in-use marker and random payload.
@@ -111,8 +114,8 @@ class DirectFileModelTest : public KeyedTest, public ::testing::WithParamInterfa
       size_t at = 0;
       while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
       FAIL() << "after " << step << ": data file differs from the model at byte " << at
-             << " (file offset " << at - kPosition * 512 << " from record zero; lengths "
-             << actual.size() << " and " << expected.size() << ")";
+             << " (file offset " << at - kPosition * host_format::kBlockSize
+             << " from record zero; lengths " << actual.size() << " and " << expected.size() << ")";
     }
     EXPECT_EQ(file_->ActiveCount(), model_.active) << step;
     EXPECT_EQ(file_->HighUsedRecord(), model_.highest) << step;

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "codec/host_formats.h"
 #include "keyed/record_access.h"
 #include "keyed_fixture.h"
 
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, KeySearchTest,
 class EmptyIndexTest : public KeyedTest {};
 
 TEST_F(EmptyIndexTest, InitFileMakesAnIndexWithOnlyTheSentinel) {
-  Data().AddLogical({"NEWIDX", 'I', 3, 512, 20});
+  Data().AddLogical({"NEWIDX", 'I', 3, host_format::kBlockSize, 20});
   auto index = Open("NEWIDX");
   bool orb = true;
   InitFile(index, 4, true, 50, orb);

@@ -129,40 +129,43 @@ TEST_F(RecordAccessTest, OffsetsThatLeave32BitsOverflow) {
 }
 
 TEST_F(RecordAccessTest, InitFileLaysOutIndexAndDirectFiles) {
-  Data().AddLogical({"IDX", 'I', 1, 512, 20});
+  Data().AddLogical({"IDX", 'I', 1, host_format::kBlockSize, 20});
   Data().AddLogical({"DIR", 'L', 30, 100, 3});
   Data().AddLogical({"EMPTY", 'L', 60, 100, 0});
   Data().AddLogical({"OTHER", 'X', 50, 100, 2});
-  Data().Place(50 * 512, std::string(300, 'q'));
+  Data().Place(50 * host_format::kBlockSize, std::string(300, 'q'));
   auto idx = Open("IDX");
   bool orb = true;
   InitFile(idx, 4, true, 50, orb);
   EXPECT_FALSE(orb);
   std::string bytes = DataBytes();
-  EXPECT_EQ(bytes.substr(512, 16),
+  EXPECT_EQ(bytes.substr(host_format::kBlockSize, 16),
             std::string("\0\x08\0\x3F\0\x14\0\x02\0\x01\0\0\xFF\xFF\0\0", 16));
   EXPECT_EQ(bytes.substr(528, 496), std::string(496, '\0'));
-  EXPECT_EQ(bytes.substr(1024, 512), std::string("\0\x01", 2) + std::string(510, '\xFF'));
+  EXPECT_EQ(bytes.substr(1024, host_format::kBlockSize),
+            std::string("\0\x01", 2) + std::string(510, '\xFF'));
 
   for (auto [factor, fill] : {std::pair{100, 63}, {250, 126}, {99, 0}}) {
     InitFile(idx, 4, false, factor, orb);
     bytes = DataBytes();
-    EXPECT_EQ(bytes.substr(512 + 10, 4), hostbuilder::BigEndian(fill, 2) + std::string(2, '\0'));
+    EXPECT_EQ(bytes.substr(host_format::kBlockSize + 10, 4),
+              hostbuilder::BigEndian(fill, 2) + std::string(2, '\0'));
   }
   InitFile(idx, 8, false, 100, orb);
   bytes = DataBytes();
-  EXPECT_EQ(bytes.substr(512, 4), std::string("\0\x0C\0\x2A", 4));  // slot size 12, 42 slots
+  EXPECT_EQ(bytes.substr(host_format::kBlockSize, 4),
+            std::string("\0\x0C\0\x2A", 4));  // slot size 12, 42 slots
   EXPECT_EQ(KLength(idx, orb), 8);
   EXPECT_EQ(ErrorOf([&] { InitFile(idx, -4, false, 0, orb); }).number(), kErrDivisionByZero);
 
   auto dir = Open("DIR");
-  Data().Place(30 * 512, std::string(512, 'j'));
+  Data().Place(30 * host_format::kBlockSize, std::string(host_format::kBlockSize, 'j'));
   Data().Write();
   InitFile(dir, 0, false, 0, orb);
   bytes = DataBytes();
   // The header block is written whole, then the zero records overwrite its tail.
-  EXPECT_EQ(bytes.substr(30 * 512, 6), "\xFF\xFE\xFF\xFF\xFF\xFF");
-  EXPECT_EQ(bytes.substr(30 * 512 + 6, 506), std::string(506, '\0'));
+  EXPECT_EQ(bytes.substr(30 * host_format::kBlockSize, 6), "\xFF\xFE\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(bytes.substr(30 * host_format::kBlockSize + 6, 506), std::string(506, '\0'));
 
   auto empty = Open("EMPTY");
   InitFile(empty, 0, false, 0, orb);
@@ -192,7 +195,7 @@ TEST_F(RecordAccessTest, DelRecChainsTheFreeListAsTheBuilderDoes) {
   DelRec(file, 9, orb);
   EXPECT_EQ(ErrorOf([&] { DelRec(file, 9, orb); }).source(), "DelRec");
   std::string bytes = DataBytes();
-  const size_t base = 2 * 512;
+  const size_t base = 2 * host_format::kBlockSize;
   EXPECT_EQ(bytes.substr(base, 16), std::string("\xFF\xFE\0\0\0\x09\0\0\0\0\0\0\0\0\0\0", 16));
   EXPECT_EQ(LreadFile(file, 9, orb), std::string("\0\0\0\0\0\x05", 6) + std::string(58, '\0'));
   EXPECT_EQ(LreadFile(file, 5, orb),
@@ -222,7 +225,7 @@ TEST_F(RecordAccessTest, BuiltDirectFileDeletesOntoItsFreeList) {
   EXPECT_EQ(file->HighUsedRecord(), 6);
   EXPECT_EQ(LreadFile(file, 4, orb), LiveRecord(20, "four"));
   DelRec(file, 4, orb);
-  std::string header = DataBytes().substr(4 * 512, 16);
+  std::string header = DataBytes().substr(4 * host_format::kBlockSize, 16);
   EXPECT_EQ(header.substr(2, 4), hostbuilder::BigEndian(4, 4));
   EXPECT_EQ(header.substr(10, 4), hostbuilder::BigEndian(1, 4));
   EXPECT_EQ(LreadFile(file, 4, orb).substr(2, 4), hostbuilder::BigEndian(6, 4));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/dates.h"
+#include "codec/host_formats.h"
 #include "codec/text_helpers.h"
 #include "env/process_state.h"
 #include "lines/line_properties.h"
@@ -346,7 +347,7 @@ TEST_F(LinesTest, ComoditiesWalkEndsWhereTheIndexFails) {
   hostbuilder::IndexImage image = WriteHost({}, {}, keys, -1, 3);
   // The first leaf's link names a block beyond the index: crossing to the next leaf fails.
   auto& data = host().DataFile("D1:FILE12");
-  data.Place((400 + static_cast<uint64_t>(image.leaves.front())) * 512 + 2,
+  data.Place((400 + static_cast<uint64_t>(image.leaves.front())) * host_format::kBlockSize + 2,
              std::string("\xEA\x60", 2));
   data.Write();
   clsLines lines;
@@ -365,7 +366,7 @@ TEST_F(LinesTest, ComoditiesWalkEndsOnALeafChainThatCircles) {
   const int32_t first = image.leaves.front();
   const int32_t third = image.leaves[2];
   auto& data = host().DataFile("D1:FILE12");
-  data.Place((400 + static_cast<uint64_t>(third)) * 512 + 2,
+  data.Place((400 + static_cast<uint64_t>(third)) * host_format::kBlockSize + 2,
              std::string{static_cast<char>(first >> 8), static_cast<char>(first & 0xFF)});
   data.Write();
   clsLines lines;

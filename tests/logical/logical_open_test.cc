@@ -40,7 +40,7 @@ class LogicalOpenTest : public testing::ShareTest {
                            {":D1:GHOST", "D1:NOFILE12"}});
     auto& data = host().DataFile("D1:FILE12");
     data.AddLogical({"LINEL", 'L', 2, 100, 9, 0});
-    data.AddLogical({"COMODI", 'I', 5, 512, 3, 0});
+    data.AddLogical({"COMODI", 'I', 5, host_format::kBlockSize, 3, 0});
     data.AddLogical({"FLAGGED", 'L', 9, 10, 1, 1});
     data.Place(2 * host_format::kBlockSize,
                std::string("\xFF\xFE\xFF\xFF\xFF\xFF\x00\x00\x00\x07\x00\x00\x00\x05", 14));
@@ -144,7 +144,7 @@ TEST_F(LogicalOpenTest, PhysLogicalOpenComputesLastRecord) {
   host().WriteFile("KELDLNK", "D1\\PHYS", std::string(5120, 'x'));
   std::string name = "PHYS";
   int32_t last = 0;
-  auto file = PhysLogicalOpen(name, "L", 512, last);
+  auto file = PhysLogicalOpen(name, "L", host_format::kBlockSize, last);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(name, "\\\\host1\\KELDLNK\\D1\\PHYS");
   EXPECT_EQ(last, 9);
@@ -152,14 +152,14 @@ TEST_F(LogicalOpenTest, PhysLogicalOpenComputesLastRecord) {
   EXPECT_EQ(file->Position, 0);
   int32_t kept = 4;
   std::string again = "PHYS";
-  auto second = PhysLogicalOpen(again, "L", 512, kept);
+  auto second = PhysLogicalOpen(again, "L", host_format::kBlockSize, kept);
   EXPECT_EQ(kept, 4);
   EXPECT_NE(second, file) << "every call adds an entry without a key";
   EXPECT_EQ(Process().logical_files->Count(), 2);
 
   std::string missing = "NOPE";
   int32_t zero = 0;
-  EXPECT_EQ(PhysLogicalOpen(missing, "L", 512, zero), nullptr);
+  EXPECT_EQ(PhysLogicalOpen(missing, "L", host_format::kBlockSize, zero), nullptr);
   std::string phys = "PHYS";
   EXPECT_EQ(ErrorNumber([&] { PhysLogicalOpen(phys, "L", 0, zero); }), kErrDivisionByZero);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "codec/host_formats.h"
 #include "env/process_state.h"
 #include "physical/c_open_files.h"
 #include "support/share_fixture.h"
@@ -107,9 +108,9 @@ TEST_F(GlobalConnectivityTest, ReadsAtOffsetsAndByBlock) {
   EXPECT_EQ(iReadFile(file, 10, 0, orb), content.substr(0, 10));
   EXPECT_EQ(iReadFile(file, 5, 1598, orb), content.substr(1598) + "   ");  // blanks past the end
   orb = true;
-  EXPECT_EQ(iBlockReadFile(file, 2, orb), content.substr(1024, 512));
+  EXPECT_EQ(iBlockReadFile(file, 2, orb), content.substr(1024, host_format::kBlockSize));
   EXPECT_FALSE(orb);
-  EXPECT_EQ(iBlockReadFile(file, 4, orb), std::string(512, ' '));
+  EXPECT_EQ(iBlockReadFile(file, 4, orb), std::string(host_format::kBlockSize, ' '));
   EXPECT_EQ(file->Position, 0);
 
   char dest[8];
@@ -161,7 +162,8 @@ TEST_F(GlobalConnectivityTest, BlockWritesAreNotPadded) {
   bool orb = true;
   iBlockWriteFile(file, 1, std::string(100, 'R'), orb);
   EXPECT_FALSE(orb);
-  EXPECT_EQ(host().ReadFile("KELDLNK", "D1\\DATA"), std::string(512, '\0') + std::string(100, 'R'));
+  EXPECT_EQ(host().ReadFile("KELDLNK", "D1\\DATA"),
+            std::string(host_format::kBlockSize, '\0') + std::string(100, 'R'));
   EXPECT_EQ(ErrorNumber([&] { iBlockWriteFile(file, 4194304, "x", orb); }), 6);
   EXPECT_EQ(ErrorNumber([&] { iBlockWriteFile(file, -1, "x", orb); }), 63);
   EXPECT_EQ(iFileLength(file), 612);

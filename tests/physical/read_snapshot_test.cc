@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/host_formats.h"
 #include "keyed/keyed_fixture.h"
 #include "keyed/record_access.h"
 #include "platform/fault_injection_platform.h"
@@ -27,7 +28,7 @@ class ReadSnapshotTest : public testing::KeyedTest {
 
   void SetUp() override {
     KeyedTest::SetUp();
-    const int32_t blocks = kRecords * kRecordLength / 512 + 2;
+    const int32_t blocks = kRecords * kRecordLength / host_format::kBlockSize + 2;
     Data().AddLogical({"MAIN", 'L', 1, kRecordLength, kRecords, 0});
     Data().AddLogical({"EXT", 'L', 1 + blocks, kRecordLength, kRecords, 0});
     for (int32_t r = 1; r <= kRecords; ++r) {
@@ -95,7 +96,8 @@ TEST_F(ReadSnapshotTest, ASecondReadOfABlockIsServedWithoutAShareRead) {
   EXPECT_EQ(again, first);
   // Part of a block held is held too; the next block is not.
   EXPECT_EQ(ReadsOf([&] {
-              EXPECT_EQ(iReadFile(main_->OpenFile, 10, 3 * 512 + 100, orb), first.substr(100, 10));
+              EXPECT_EQ(iReadFile(main_->OpenFile, 10, 3 * host_format::kBlockSize + 100, orb),
+                        first.substr(100, 10));
             }),
             0);
   EXPECT_EQ(ReadsOf([&] { iBlockReadFile(main_->OpenFile, 9, orb); }), 1);
@@ -127,7 +129,8 @@ TEST_F(ReadSnapshotTest, AWriteInASnapshotIsSeenByLaterReads) {
   // The bytes around it are what they were, and the share has the write.
   EXPECT_EQ(Read(main_, 4), RecordBytes('M', 4));
   EXPECT_EQ(Read(main_, 6), RecordBytes('M', 6));
-  EXPECT_EQ(DataBytes().substr(5 * kRecordLength + 512, kRecordLength), changed);
+  EXPECT_EQ(DataBytes().substr(5 * kRecordLength + host_format::kBlockSize, kRecordLength),
+            changed);
 
   // A write that fails leaves its bytes unknown: they are read from the share again.
   recorder_.Arm(recorder_.calls(), Fault::kFail);
@@ -142,7 +145,9 @@ TEST_F(ReadSnapshotTest, WhatTheSnapshotDoesNotHoldComesFromTheShare) {
   const std::string blanks(kRecordLength, ' ');
   std::string alone_past_end;
   int alone_gone = 0;
-  const auto shrink = [&] { std::filesystem::resize_file(DataPath(), 512 + 50 * kRecordLength); };
+  const auto shrink = [&] {
+    std::filesystem::resize_file(DataPath(), host_format::kBlockSize + 50 * kRecordLength);
+  };
   {
     Read(main_, 1);
     shrink();

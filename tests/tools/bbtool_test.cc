@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/host_formats.h"
 #include "hostbuilder/host_builder.h"
 #include "lines/cln_lines.h"
 #include "lines/line_properties.h"
@@ -516,7 +517,8 @@ TEST_F(BbtoolTest, KeyCommandsCheckTheFileFirst) {
 
   auto& data = host().DataFile("D1:FILE12");
   const int32_t beyond = image.blocks + 1;
-  data.Place(400 * 512 + 8, std::string{static_cast<char>(beyond >> 8), static_cast<char>(beyond)});
+  data.Place(400 * host_format::kBlockSize + 8,
+             std::string{static_cast<char>(beyond >> 8), static_cast<char>(beyond)});
   data.Write();
   const std::string expected =
       "bbtool: error 82 in bbtool: Index is damaged.  File: COMODI Block:  0 "
@@ -533,8 +535,9 @@ TEST_F(BbtoolTest, KeyCommandsCheckTheFileFirst) {
   // A child block beyond LastRecord: KFind would show a message and find nothing; bbtool has
   // nobody to show it to, and reports the damage.
   ASSERT_EQ(image.depth, 2);
-  data.Place(400 * 512 + 8, std::string{0, static_cast<char>(image.root)});
-  const size_t first_pointer = (400 + static_cast<size_t>(image.root)) * 512 + 4 + 4;
+  data.Place(400 * host_format::kBlockSize + 8, std::string{0, static_cast<char>(image.root)});
+  const size_t first_pointer =
+      (400 + static_cast<size_t>(image.root)) * host_format::kBlockSize + 4 + 4;
   data.Place(first_pointer, hostbuilder::BigEndian(beyond, 4));
   data.Write();
   RunResult find = Run({"find", "COMODI", "0005"});
@@ -577,7 +580,7 @@ TEST_F(BbtoolTest, KeysStopOnALeafChainThatCircles) {
   ASSERT_GE(image.leaves.size(), 4u);
   const int32_t first = image.leaves.front();
   auto& data = host().DataFile("D1:FILE12");
-  data.Place((400 + static_cast<uint64_t>(image.leaves[2])) * 512 + 2,
+  data.Place((400 + static_cast<uint64_t>(image.leaves[2])) * host_format::kBlockSize + 2,
              std::string{static_cast<char>(first >> 8), static_cast<char>(first & 0xFF)});
   data.Write();
   RunResult run = Run({"keys", "COMODI"});
