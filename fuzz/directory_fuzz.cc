@@ -16,8 +16,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;
   fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
-  share.Begin();
-  share.host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});
+  share.Begin([](hostbuilder::HostBuilder& host) {
+    host.WriteLinksFile({{":D1:LINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});
+  });
   share.host().WriteFile("KELDLNK", "D1\\FILE12", fuzz::Input(data, size));
   try {
     Process().links = cLinks::Load();

@@ -1,10 +1,9 @@
 // clsLines.Unpack on any record string, on a host whose COMODI index holds commodity keys for a
-// few lines (built once per process), then Pack of the decoded record.
+// few lines, then Pack of the decoded record.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "codec/field_codec.h"
@@ -16,10 +15,10 @@
 
 namespace {
 
-void BuildHost(brimvale::fuzz::FuzzShare& share) {
+void BuildHost(brimvale::hostbuilder::HostBuilder& host) {
   using namespace brimvale;
-  hostbuilder::HostBuilder& host = share.host();
-  hostbuilder::WriteCatalogIni(share.temp_dir(), hostbuilder::CatalogKeys());
+  fuzz::FuzzShare::Get().WriteTemp(kCatalogFile,
+                                   hostbuilder::CatalogIniText(hostbuilder::CatalogKeys()));
   host.WriteTtymap({"PC01 12,4"});
   host.WriteLinksFile(
       {{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});
@@ -55,12 +54,7 @@ void BuildHost(brimvale::fuzz::FuzzShare& share) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;
   fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
-  static bool built = false;
-  share.Begin(!built);
-  if (!built) {
-    BuildHost(share);
-    built = true;
-  }
+  share.Begin(BuildHost);
   try {
     InitializeVBB();
     clsLines line;
