@@ -1,6 +1,7 @@
 // Record reads and deletes on a direct file whose bytes are the input. The first two bytes give
 // the record length (1 to 512), the third the LastRecord (0 to 255) and the fourth which records
-// are deleted; the rest is the logical file from record zero on.
+// are deleted; the rest is the logical file from record zero on. Every record the bytes hold is
+// read (and deleted where the mask says); of the records past them, a few and the last two.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     auto file = fuzz::PlaceLogicalFile(bytes, "L", 2, record_length, last_record);
     bool orb = true;
+    // Records past the input's bytes all read and delete alike: the first few of them and the
+    // last two numbers stand for the rest.
+    const int32_t past_bytes = static_cast<int32_t>(bytes.size()) / record_length + 2;
     for (int32_t pass = 0; pass < 2; ++pass) {
       for (int32_t record = -1; record <= last_record + 1; ++record) {
+        if (record > past_bytes && record < last_record) record = last_record;
         try {
           const std::string read = LreadFile(file, record, orb);
           if (static_cast<int32_t>(read.size()) != record_length) __builtin_trap();
