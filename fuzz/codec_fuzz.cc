@@ -31,17 +31,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)Split(text, delimiter, limit, control & 4);
   (void)Trun(text, control & 1);
 
-  static const char* const kCodes[] = {"B", "C", "D", "I", "J", "K", "L", "x", "", "JJ"};
+  // The field codec reads at most four bytes at a position and checks the position against both
+  // ends of the record: the first positions and the last few reach every case (the fuzzer puts any
+  // bytes there). Every position of a long record would repeat them at quadratic cost. A code the
+  // codec does not know is refused before the position is looked at: once each is enough.
   std::string record = text;
-  for (int32_t position = -1; position <= static_cast<int32_t>(record.size()) + 1; ++position) {
-    const char* code = kCodes[(static_cast<uint32_t>(position) + control) % 10];
+  auto round_trip = [&](const char* code, int32_t position) {
     try {
       const int32_t value = Unpack(std::string_view(code), record, position);
       Pack(std::string_view(code), record, value, position);
       if (record != text) __builtin_trap();  // a field packs back to the same bytes
     } catch (const BBError&) {
     }
+  };
+  static const char* const kCodes[] = {"B", "C", "D", "I", "J", "K", "L"};
+  constexpr int32_t kHead = 40;
+  constexpr int32_t kTail = 8;
+  const int32_t length = static_cast<int32_t>(record.size());
+  for (int32_t position = -1; position <= length + 1; ++position) {
+    if (position == kHead && length + 1 - kTail > kHead) position = length + 1 - kTail;
+    round_trip(kCodes[(static_cast<uint32_t>(position) + control) % 7], position);
   }
+  for (const char* refused : {"x", "", "JJ"}) round_trip(refused, 1);
   ResetProcess();
   return 0;
 }

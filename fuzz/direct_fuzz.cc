@@ -1,7 +1,9 @@
 // Record reads and deletes on a direct file whose bytes are the input. The first two bytes give
 // the record length (1 to 512), the third the LastRecord (0 to 255) and the fourth which records
-// are deleted; the rest is the logical file from record zero on.
+// are deleted; the rest is the logical file from record zero on. Records -1 to 32 (fewer when the
+// bytes hold fewer) are read and deleted where the mask says, then the last two numbers.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +12,12 @@
 #include "fuzz_share.h"
 #include "keyed/record_access.h"
 #include "platform/error.h"
+
+namespace {
+
+constexpr int32_t kVisitedRecords = 32;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;
@@ -23,8 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     auto file = fuzz::PlaceLogicalFile(bytes, "L", 2, record_length, last_record);
     bool orb = true;
+    // Records past the input's bytes all read and delete alike, and the delete mask repeats every
+    // eight records: the first 32 records (of those past the bytes, a few) and the last two
+    // numbers stand for the rest.
+    const int32_t visited =
+        std::min(static_cast<int32_t>(bytes.size()) / record_length + 2, kVisitedRecords);
     for (int32_t pass = 0; pass < 2; ++pass) {
       for (int32_t record = -1; record <= last_record + 1; ++record) {
+        if (record > visited && record < last_record) record = last_record;
         try {
           const std::string read = LreadFile(file, record, orb);
           if (static_cast<int32_t>(read.size()) != record_length) __builtin_trap();

@@ -1,10 +1,6 @@
 #include "fuzz_share.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <memory>
-#include <system_error>
 
 #include "env/c_system.h"
 #include "env/process_state.h"
@@ -32,6 +28,7 @@ class FuzzPlatform : public PlatformWrapper {
   std::string ComputerName() override { return "PC01"; }
   int32_t HostAddress(const std::string&) override { return 0x0A00A8C0; }
   void CriticalMessage(const std::string&, const std::string&) override {}
+  std::string TempPath() override { return kTempDir; }
 };
 
 class DiscardingSink : public ProgressSink {
@@ -51,45 +48,38 @@ DiscardingSink& Sink() {
   return *sink;
 }
 
-void ClearDirectory(const std::filesystem::path& dir) {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) {
-    std::filesystem::remove_all(entry.path(), ignored);
-  }
-}
-
 }  // namespace
 
 FuzzShare& FuzzShare::Get() {
-  static FuzzShare share;
-  return share;
+  // Never destroyed: the process state still holds the platform when the fuzzer exits.
+  static FuzzShare* share = new FuzzShare();
+  return *share;
 }
 
-FuzzShare::FuzzShare() {
-  const char* tmp = ::getenv("TMPDIR");
-  base_ = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-          ("brimvale-fuzz-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(base_);
-  temp_dir_ = base_ / "temp";
-  std::filesystem::create_directories(temp_dir_);
-  ::setenv("TEMP", temp_dir_.c_str(), 1);
-  host_ = new hostbuilder::HostBuilder(shares_, "host1");
+FuzzShare::FuzzShare() : host_(shares_, "host1") { shares_.MakeDirectory(kTempDir); }
+
+void FuzzShare::WriteTemp(const std::string& name, const std::string& bytes) {
+  shares_.WriteFile(kTempDir + name, bytes);
 }
 
-FuzzShare::~FuzzShare() {
+void FuzzShare::Begin(const Build& build) {
+  // First, so that no file the last input opened still holds its bytes.
   ResetProcess();
-  delete host_;
-  std::error_code ignored;
-  std::filesystem::remove_all(base_, ignored);
-}
-
-void FuzzShare::Begin(bool clear) {
-  ResetProcess();
-  if (clear) {
+  if (!built_) {
+    if (build) build(host_);
+    for (const std::string& path : shares_.Paths()) {
+      built_tree_.emplace_back(path, shares_.ReadFile(path));
+    }
+    built_ = true;
+  } else {
     shares_.Clear();
-    ClearDirectory(temp_dir_);
-    delete host_;
-    host_ = new hostbuilder::HostBuilder(shares_, "host1");
+    for (const auto& [path, bytes] : built_tree_) {
+      if (bytes) {
+        shares_.WriteFile(path, *bytes);
+      } else {
+        shares_.MakeDirectory(path);
+      }
+    }
   }
   Process().platform = &Platform(shares_);
   Process().sink = &Sink();

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 
 #include "env/initialize_vbb.h"
 #include "fuzz_share.h"
@@ -13,14 +12,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;
   fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
-  share.Begin();
+  share.Begin([](hostbuilder::HostBuilder& host) {
+    host.WriteTtymap({"PC01 12,4"});
+    host.WriteLinksFile({{":D1:LINEL", "D1:FILE12"}});
+  });
   const std::string text = fuzz::Input(data, size);
   for (const char* key : {"Server", "Directory", "CustomerNumber", ""}) {
     (void)IniValue(text, "eK-Morva", key);
   }
-  share.host().WriteTtymap({"PC01 12,4"});
-  share.host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"}});
-  std::ofstream(share.temp_dir() / "qVXCatalog.ini", std::ios::binary) << text;
+  share.WriteTemp(kCatalogFile, text);
   try {
     InitializeVBB();
   } catch (const BBError&) {

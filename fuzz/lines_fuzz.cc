@@ -1,25 +1,29 @@
 // clsLines.Unpack on any record string, on a host whose COMODI index holds commodity keys for a
-// few lines (built once per process), then Pack of the decoded record.
+// few lines, then Pack of the decoded record.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
+#include "bb/c_business_basic.h"
 #include "codec/field_codec.h"
 #include "env/initialize_vbb.h"
+#include "env/process_state.h"
 #include "fuzz_share.h"
 #include "hostbuilder/index_builder.h"
 #include "lines/cls_lines.h"
+#include "lines/line_data_layer.h"
+#include "logical/c_logical_files.h"
+#include "physical/c_open_files.h"
 #include "platform/error.h"
 
 namespace {
 
-void BuildHost(brimvale::fuzz::FuzzShare& share) {
+void BuildHost(brimvale::hostbuilder::HostBuilder& host) {
   using namespace brimvale;
-  hostbuilder::HostBuilder& host = share.host();
-  hostbuilder::WriteCatalogIni(share.temp_dir(), hostbuilder::CatalogKeys());
+  fuzz::FuzzShare::Get().WriteTemp(kCatalogFile,
+                                   hostbuilder::CatalogIniText(hostbuilder::CatalogKeys()));
   host.WriteTtymap({"PC01 12,4"});
   host.WriteLinksFile(
       {{":D1:LINEL", "D1:FILE12"}, {":D1:ELINEL", "D1:FILE12"}, {":D1:COMODI", "D1:FILE12"}});
@@ -50,19 +54,33 @@ void BuildHost(brimvale::fuzz::FuzzShare& share) {
   data.Write();
 }
 
+// The host, the configuration step and the data layer with LINEL, ELINEL and COMODI open, set up
+// once. Unpack and Pack write nothing to the shares and open nothing else (and what they open is
+// already open), so every input finds the same state; the table sizes are checked after each input
+// so that an input that changed them stops the run instead of leaking into the next one.
+struct Started {
+  int32_t logical_files = 0;
+  int32_t open_files = 0;
+};
+
+Started& Start() {
+  using namespace brimvale;
+  static Started* started = [] {
+    fuzz::FuzzShare::Get().Begin(BuildHost);
+    InitializeVBB();
+    clsLines opened;
+    (void)LineDataLayer().LogicalOpen("COMODI");
+    return new Started{Process().logical_files->Count(), Process().open_files->Count()};
+  }();
+  return *started;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;
-  fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
-  static bool built = false;
-  share.Begin(!built);
-  if (!built) {
-    BuildHost(share);
-    built = true;
-  }
+  const Started& started = Start();
   try {
-    InitializeVBB();
     clsLines line;
     const std::string record = fuzz::Input(data, size);
     line.Unpack(record);
@@ -71,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (packed.size() != record.size()) __builtin_trap();
   } catch (const BBError&) {
   }
-  share.End();
+  if (Process().logical_files->Count() != started.logical_files ||
+      Process().open_files->Count() != started.open_files) {
+    __builtin_trap();  // the input changed the kept state
+  }
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,8 +47,6 @@ Seeds TtymapSeeds() {
 }
 
 Seeds IniSeeds() {
-  const fs::path dir = fs::temp_directory_path() / "brimvale-seed-ini";
-  fs::create_directories(dir);
   Seeds seeds;
   const std::vector<std::vector<std::pair<std::string, std::string>>> variants = {
       {{"Server", "host1"},
@@ -61,12 +58,7 @@ Seeds IniSeeds() {
       {{"Server", "\"host1\""}, {"Directory", "D1"}, {"CustomerNumber", " -2147483648 "}},
       {{"server", "nohost"}, {"directory", ""}, {"CustomerNumber", "4.5"}},
   };
-  for (const auto& keys : variants) {
-    hb::WriteCatalogIni(dir, keys);
-    std::ifstream in(dir / "qVXCatalog.ini", std::ios::binary);
-    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  fs::remove_all(dir);
+  for (const auto& keys : variants) seeds.push_back(hb::CatalogIniText(keys));
   seeds.push_back("; comment\r\n[other]\r\nServer=x\r\n[eK-Morva]\r\nServer = host1 \r\n");
   return seeds;
 }

@@ -31,9 +31,6 @@ seeds="$build/seeds"
 rm -rf "$seeds"
 "$build/bin/brimvale_fuzz_seeds" "$seeds"
 
-# Shares live in memory; the configuration file and log of an input go to TEMP: keep that in
-# memory too where there is a tmpfs.
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0

@@ -204,11 +204,15 @@ std::vector<std::pair<std::string, std::string>> CatalogKeys(const std::string& 
           {"Directory", directory}, {"TerminalID", "7"},      {"CustomerNumber", "42"}};
 }
 
-void WriteCatalogIni(const fs::path& dir,
-                     const std::vector<std::pair<std::string, std::string>>& keys) {
+std::string CatalogIniText(const std::vector<std::pair<std::string, std::string>>& keys) {
   std::string text = "[eK-Morva]\n";
   for (const auto& [key, value] : keys) text += key + "=" + value + "\n";
-  WriteLocal(dir / "qVXCatalog.ini", text);
+  return text;
+}
+
+void WriteCatalogIni(const fs::path& dir,
+                     const std::vector<std::pair<std::string, std::string>>& keys) {
+  WriteLocal(dir / "qVXCatalog.ini", CatalogIniText(keys));
 }
 
 }  // namespace brimvale::hostbuilder

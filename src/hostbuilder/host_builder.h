@@ -124,7 +124,10 @@ std::vector<std::pair<std::string, std::string>> CatalogKeys(const std::string& 
                                                              const std::string& directory = "D1",
                                                              const std::string& catalog = "CATCON");
 
-// Writes qVXCatalog.ini into dir with section [eK-Morva] and the given keys in order.
+// The text of a qVXCatalog.ini: section [eK-Morva] and the given keys in order.
+std::string CatalogIniText(const std::vector<std::pair<std::string, std::string>>& keys);
+
+// Writes qVXCatalog.ini (CatalogIniText) into dir.
 void WriteCatalogIni(const std::filesystem::path& dir,
                      const std::vector<std::pair<std::string, std::string>>& keys);
 

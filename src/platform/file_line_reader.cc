@@ -1,7 +1,9 @@
 #include "platform/file_line_reader.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 
@@ -18,22 +20,23 @@ class FileLineReader : public TextReader {
 
   bool AtEndOfStream() override {
     Fill();
-    return pos_ >= buffer_.size();
+    return pos_ >= filled_;
   }
 
   std::string ReadLine() override {
     std::string line;
     while (true) {
       Fill();
-      if (pos_ >= buffer_.size()) break;
-      size_t nl = buffer_.find('\n', pos_);
-      if (nl == std::string::npos) {
-        line.append(buffer_, pos_, std::string::npos);
-        pos_ = buffer_.size();
+      if (pos_ >= filled_) break;
+      const std::string_view rest(buffer_.get() + pos_, filled_ - pos_);
+      size_t nl = rest.find('\n');
+      if (nl == std::string_view::npos) {
+        line.append(rest);
+        pos_ = filled_;
         continue;
       }
-      line.append(buffer_, pos_, nl - pos_);
-      pos_ = nl + 1;
+      line.append(rest.substr(0, nl));
+      pos_ += nl + 1;
       break;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -41,29 +44,25 @@ class FileLineReader : public TextReader {
   }
 
  private:
-  // Refills the buffer when it is used up.
+  // Refills the buffer when it is used up. The buffer is not cleared first: a short text (the
+  // ini is read once for every key) would otherwise pay for zeroing the whole chunk.
   void Fill() {
-    if (pos_ < buffer_.size() || eof_) return;
+    if (pos_ < filled_ || eof_) return;
     const size_t want = ReadableAt(opened_, offset_, kChunk);
-    buffer_.resize(want);
-    size_t got = 0;
-    try {
-      got = want == 0 ? 0 : file_->ReadAt(offset_, want, buffer_.data());
-    } catch (...) {
-      buffer_.clear();  // nothing of the failed read is handed out
-      pos_ = 0;
-      throw;
-    }
+    if (want > 0 && !buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    filled_ = 0;  // nothing of a failed read is handed out
+    pos_ = 0;
+    const size_t got = want == 0 ? 0 : file_->ReadAt(offset_, want, buffer_.get());
     // A read ends short only at the end of the file: no need to ask again.
     if (got < want || want == 0) eof_ = true;
-    buffer_.resize(got);
+    filled_ = got;
     offset_ += got;
-    pos_ = 0;
   }
 
   std::unique_ptr<RandomAccessFile> file_;
   std::optional<OpenStatus> opened_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t filled_ = 0;  // bytes of buffer_ from the last read
   uint64_t offset_ = 0;
   size_t pos_ = 0;
   bool eof_ = false;

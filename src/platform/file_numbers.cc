@@ -34,7 +34,10 @@ void FileNumberTable::Close(int32_t number) {
 }
 
 void FileNumberTable::CloseAll() {
-  for (int32_t n = 1; n <= kMaxFileNumber; ++n) Close(n);
+  // An empty slot has nothing to release; a reset of the process would otherwise touch all 255.
+  for (int32_t n = 1; n <= kMaxFileNumber; ++n) {
+    if (slots_[static_cast<size_t>(n)].file) Close(n);
+  }
 }
 
 bool FileNumberTable::IsOpen(int32_t number) const {

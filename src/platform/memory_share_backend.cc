@@ -58,11 +58,7 @@ class MemoryFile : public RandomAccessFile {
 MemoryShareBackend::MemoryShareBackend() : tree_(std::make_shared<Tree>()) {}
 
 std::optional<std::string> MemoryShareBackend::Key(const std::string& unc) {
-  auto parsed = ParseSharePath(unc);
-  if (!parsed) return std::nullopt;
-  std::string key = parsed->server + '\\' + parsed->share;
-  for (const std::string& part : parsed->rest) key += '\\' + part;
-  return key;
+  return JoinSharePath(unc, '\\');
 }
 
 std::string MemoryShareBackend::Key(const std::string& unc, const char* fixture_call) {

@@ -6,49 +6,76 @@ bool IsSharePath(std::string_view path) {
   return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
 }
 
-std::optional<SharePath> ParseSharePath(std::string_view path) {
-  if (!IsSharePath(path)) return std::nullopt;
-  std::vector<std::string> parts;
+namespace {
+
+// Calls visit(part) for the server, the share and every further component in order, skipping
+// empty components past the share name. False, with the walk cut short, when ParseSharePath would
+// refuse the path.
+template <class Visit>
+bool ForEachPart(std::string_view path, Visit&& visit) {
+  if (!IsSharePath(path)) return false;
+  size_t count = 0;
   size_t start = 2;
-  bool first = true;
   while (start <= path.size()) {
     size_t end = path.find('\\', start);
     if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
-    if (first) {
-      // The server name: may not be empty (a third backslash), nothing may be skipped here.
-      parts.emplace_back(part);
-      first = false;
-    } else if (!part.empty()) {
-      parts.emplace_back(part);
-    } else if (parts.size() == 1) {
-      return std::nullopt;  // "\\server\\share": empty share name
-    }
+    const std::string_view part = path.substr(start, end - start);
     start = end + 1;
-  }
-  if (parts.size() < 2 || parts[0].empty() || parts[1].empty()) return std::nullopt;
-  for (const std::string& part : parts) {
-    if (part == "." || part == "..") return std::nullopt;
-    if (part.find('\0') != std::string::npos || part.find('/') != std::string::npos) {
-      return std::nullopt;
+    if (part.empty()) {
+      // An empty server (a third backslash) or share ("\\server\\share") is refused; further
+      // empty components are skipped.
+      if (count < 2) return false;
+      continue;
     }
+    if (part == "." || part == "..") return false;
+    if (part.find('\0') != std::string_view::npos || part.find('/') != std::string_view::npos) {
+      return false;
+    }
+    visit(part);
+    ++count;
   }
+  return count >= 2;
+}
+
+}  // namespace
+
+std::optional<SharePath> ParseSharePath(std::string_view path) {
   SharePath result;
-  result.server = parts[0];
-  result.share = parts[1];
-  result.rest.assign(parts.begin() + 2, parts.end());
+  size_t count = 0;
+  const bool accepted = ForEachPart(path, [&](std::string_view part) {
+    if (count == 0) {
+      result.server = part;
+    } else if (count == 1) {
+      result.share = part;
+    } else {
+      result.rest.emplace_back(part);
+    }
+    ++count;
+  });
+  if (!accepted) return std::nullopt;
   return result;
+}
+
+std::optional<std::string> JoinSharePath(std::string_view path, char separator) {
+  std::string joined;
+  joined.reserve(path.size());
+  const bool accepted = ForEachPart(path, [&](std::string_view part) {
+    if (!joined.empty()) joined += separator;
+    joined.append(part);
+  });
+  if (!accepted) return std::nullopt;
+  return joined;
 }
 
 std::optional<std::string> MapSharePath(std::string_view root, std::string_view path) {
   // Without a root the mapping would land at the top of the local file system.
   if (root.empty()) return std::nullopt;
-  auto parsed = ParseSharePath(path);
-  if (!parsed) return std::nullopt;
+  auto joined = JoinSharePath(path, '/');
+  if (!joined) return std::nullopt;
   std::string mapped(root);
   while (!mapped.empty() && mapped.back() == '/') mapped.pop_back();
-  mapped += '/' + parsed->server + '/' + parsed->share;
-  for (const std::string& part : parsed->rest) mapped += '/' + part;
+  mapped += '/';
+  mapped += *joined;
   return mapped;
 }
 

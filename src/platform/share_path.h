@@ -25,6 +25,11 @@ bool IsSharePath(std::string_view path);
 // directory itself.
 std::optional<SharePath> ParseSharePath(std::string_view path);
 
+// The parts ParseSharePath gives, joined by separator into one string ("server<sep>share<sep>a");
+// nothing when ParseSharePath refuses the path. Builds no parts on the way: callers that only need
+// the joined form (a tree key, a mapped path) ask for it on every file access.
+std::optional<std::string> JoinSharePath(std::string_view path, char separator);
+
 // "\\server\share\rest" -> root + "/server/share/rest"; nothing when ParseSharePath refuses it or
 // root is empty.
 std::optional<std::string> MapSharePath(std::string_view root, std::string_view path);

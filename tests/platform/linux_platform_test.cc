@@ -92,6 +92,16 @@ TEST(SharePathMapping, MapsAndRefuses) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MapSharePath(c.root, c.path), c.mapped) << c.root << " " << c.path;
+    if (c.root.empty()) continue;
+    // The parts and the joined form accept and refuse alike, and agree on the components.
+    const std::optional<SharePath> parsed = ParseSharePath(c.path);
+    const std::optional<std::string> joined = JoinSharePath(c.path, '\\');
+    ASSERT_EQ(parsed.has_value(), c.mapped.has_value()) << c.path;
+    ASSERT_EQ(joined.has_value(), c.mapped.has_value()) << c.path;
+    if (!parsed) continue;
+    std::string parts = parsed->server + '\\' + parsed->share;
+    for (const std::string& part : parsed->rest) parts += '\\' + part;
+    EXPECT_EQ(*joined, parts) << c.path;
   }
 }
 
