@@ -1,5 +1,6 @@
 #include "fuzz_files.h"
 
+#include "codec/host_formats.h"
 #include "env/process_state.h"
 #include "fuzz_share.h"
 #include "physical/c_open_files.h"
@@ -11,8 +12,9 @@ std::shared_ptr<cLogicalFile> PlaceLogicalFile(const std::string& bytes, const s
                                                int32_t position, int32_t record_length,
                                                int32_t last_record) {
   FuzzShare& share = FuzzShare::Get();
-  share.host().WriteFile("KELDLNK", "D1\\FUZZDB",
-                         std::string(static_cast<size_t>(position) * 512, '\0') + bytes);
+  share.host().WriteFile(
+      "KELDLNK", "D1\\FUZZDB",
+      std::string(static_cast<size_t>(position) * host_format::kBlockSize, '\0') + bytes);
   Process().open_files = std::make_shared<cOpenFiles>();
   auto file = std::make_shared<cLogicalFile>();
   file->FileName = "FUZZ";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/host_formats.h"
 #include "fuzz_files.h"
 #include "fuzz_share.h"
 #include "keyed/key_search.h"
@@ -40,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
   share.Begin();
   const std::string bytes = fuzz::Input(data, size);
-  const auto blocks = static_cast<int32_t>(size / 512);
+  const auto blocks = static_cast<int32_t>(size / host_format::kBlockSize);
   try {
-    auto index = fuzz::PlaceLogicalFile(bytes, "I", 1, 512, blocks > 0 ? blocks - 1 : 0);
+    auto index =
+        fuzz::PlaceLogicalFile(bytes, "I", 1, host_format::kBlockSize, blocks > 0 ? blocks - 1 : 0);
     bool orb = true;
     (void)KLength(index, orb);
     try {

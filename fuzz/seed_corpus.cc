@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec/field_codec.h"
+#include "codec/host_formats.h"
 #include "codec/text_helpers.h"
 #include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
@@ -33,7 +34,7 @@ Seeds LinksSeeds() {
 
 Seeds DirectorySeeds() {
   const std::string linel = hb::DirectoryEntry({"LINEL", 'L', 1, 128, 20, 0});
-  const std::string comodi = hb::DirectoryEntry({"COMODI", 'I', 30, 512, 7, 0});
+  const std::string comodi = hb::DirectoryEntry({"COMODI", 'I', 30, host_format::kBlockSize, 7, 0});
   std::string many;
   for (int i = 0; i < 140; ++i)
     many += hb::DirectoryEntry({"F" + std::to_string(i), 'L', i, 32, i, 0});
