@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target brimvale bbtool brimvale_core
+cmake --build --preset windows --target brimvale bbtool brimvale_lines
 
 version=$(sed -n 's/^project(Brimvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name="brimvale-${version}-windows-x64"
