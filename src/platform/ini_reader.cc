@@ -1,5 +1,8 @@
 #include "platform/ini_reader.h"
 
+#include "platform/error.h"
+#include "platform/platform.h"
+
 namespace brimvale {
 
 namespace {
@@ -52,6 +55,18 @@ std::string IniValue(std::string_view text, std::string_view section, std::strin
     return std::string(value.substr(0, kIniValueLimit));
   }
   return std::string();
+}
+
+std::string ReadIniValue(Platform& platform, const std::string& file, std::string_view section,
+                         std::string_view key) {
+  auto reader = platform.OpenText(file);
+  if (!reader) return std::string();
+  std::string text;
+  try {
+    while (!reader->AtEndOfStream()) text += reader->ReadLine() + "\n";
+  } catch (const BBError&) {
+  }
+  return IniValue(text, section, key);
 }
 
 }  // namespace brimvale

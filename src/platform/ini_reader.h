@@ -18,6 +18,14 @@ inline constexpr size_t kIniValueLimit = 99;
 
 std::string IniValue(std::string_view text, std::string_view section, std::string_view key);
 
+class Platform;
+
+// The value of key in section of the ini file, read through platform's OpenText (so a platform's
+// own routing of the path applies). Private-profile reading reports nothing: a file that cannot be
+// opened gives "", and a read error ends the text where it stopped.
+std::string ReadIniValue(Platform& platform, const std::string& file, std::string_view section,
+                         std::string_view key);
+
 }  // namespace brimvale
 
 #endif  // BRIMVALE_PLATFORM_INI_READER_H_

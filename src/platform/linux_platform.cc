@@ -86,15 +86,7 @@ std::vector<std::string> LinuxPlatform::ListDirectory(const std::string& path) {
 
 std::string LinuxPlatform::ReadIniString(const std::string& file, const std::string& section,
                                          const std::string& key) {
-  auto reader = OpenText(file);
-  if (!reader) return std::string();
-  std::string text;
-  // Private-profile reading reports nothing: a read error ends the text where it stopped.
-  try {
-    while (!reader->AtEndOfStream()) text += reader->ReadLine() + "\n";
-  } catch (const BBError&) {
-  }
-  return IniValue(text, section, key);
+  return ReadIniValue(*this, file, section, key);
 }
 
 std::string LinuxPlatform::ComputerName() {

@@ -1,5 +1,6 @@
 #include "platform/share_routing_platform.h"
 
+#include "platform/ini_reader.h"
 #include "platform/share_path.h"
 
 namespace brimvale {
@@ -10,6 +11,11 @@ std::optional<FileAttributes> ShareRoutingPlatform::Stat(const std::string& path
 
 std::vector<std::string> ShareRoutingPlatform::ListDirectory(const std::string& path) {
   return IsSharePath(path) ? shares_.List(path) : PlatformWrapper::ListDirectory(path);
+}
+
+std::string ShareRoutingPlatform::ReadIniString(const std::string& file, const std::string& section,
+                                                const std::string& key) {
+  return ReadIniValue(*this, file, section, key);
 }
 
 std::unique_ptr<RandomAccessFile> ShareRoutingPlatform::Open(const std::string& path,

@@ -21,6 +21,9 @@ class ShareRoutingPlatform : public PlatformWrapper {
 
   std::optional<FileAttributes> Stat(const std::string& path) override;
   std::vector<std::string> ListDirectory(const std::string& path) override;
+  // Read through this platform's OpenText, so an ini file on a share comes from the backend too.
+  std::string ReadIniString(const std::string& file, const std::string& section,
+                            const std::string& key) override;
   std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override;
   std::unique_ptr<TextReader> OpenText(const std::string& path) override;
   void CopyFile(const std::string& from, const std::string& to) override;

@@ -103,11 +103,7 @@ std::vector<std::string> WindowsPlatform::ListDirectory(const std::string& path)
 
 std::string WindowsPlatform::ReadIniString(const std::string& file, const std::string& section,
                                            const std::string& key) {
-  auto reader = OpenText(file);
-  if (!reader) return std::string();
-  std::string text;
-  while (!reader->AtEndOfStream()) text += reader->ReadLine() + "\n";
-  return IniValue(text, section, key);
+  return ReadIniValue(*this, file, section, key);
 }
 
 std::string WindowsPlatform::ComputerName() {

@@ -223,6 +223,8 @@ TEST_F(MemoryShareBackendTest, RoutingPlatformSendsSharePathsToTheBackend) {
   EXPECT_EQ(memory.ReadFile(kShare + "\\D1\\THIRD"), "local");
   EXPECT_TRUE(platform.Stat(local).has_value());
   EXPECT_FALSE(platform.Stat(kShare + "\\D1\\NONE").has_value());
+  memory.WriteFile(kShare + "\\CATALOG.INI", "[Section]\r\nKey=in memory\r\n");
+  EXPECT_EQ(platform.ReadIniString(kShare + "\\CATALOG.INI", "Section", "Key"), "in memory");
 }
 
 TEST_F(MemoryShareBackendTest, ReadOnlyFilesRefuseWritingOpensAndCopies) {
