@@ -4,21 +4,18 @@
 
 #include "env/c_system.h"
 #include "env/process_state.h"
-#include "platform/linux_platform.h"
+#include "platform/default_platform.h"
 #include "platform/platform_wrapper.h"
 #include "platform/progress_sink.h"
+#include "platform/share_routing_platform.h"
 
 namespace brimvale::fuzz {
 
 namespace {
 
-// The platform of this build with its shares in memory.
-LinuxPlatform& MemoryPlatform(const MemoryShareBackend& shares) {
-  static LinuxPlatform* platform = [&] {
-    auto* made = new LinuxPlatform();
-    made->SetShareBackend(std::make_unique<MemoryShareBackend>(shares));
-    return made;
-  }();
+// The platform of this build with its share paths sent to the shares in memory.
+Platform& MemoryPlatform(MemoryShareBackend& shares) {
+  static ShareRoutingPlatform* platform = new ShareRoutingPlatform(DefaultPlatform(), shares);
   return *platform;
 }
 
@@ -38,7 +35,7 @@ class DiscardingSink : public ProgressSink {
   std::string Item(ListId, int32_t) const override { return std::string(); }
 };
 
-FuzzPlatform& Platform(const MemoryShareBackend& shares) {
+FuzzPlatform& Platform(MemoryShareBackend& shares) {
   static FuzzPlatform* platform = new FuzzPlatform(MemoryPlatform(shares));
   return *platform;
 }
