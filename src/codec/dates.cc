@@ -128,24 +128,21 @@ void PackDate(std::string_view OpCode, std::string& Data, int32_t Position, cons
 }
 
 DateTime UnPackDate(std::string_view OpCode, std::string_view Data, int32_t Position) {
-  try {
-    if (OpCode == "C" || OpCode == "J") {
-      const int32_t n = Unpack("C", Data, Position);
-      if (n == 0) return kEmptyDate;
-      return DateTime().AddDays(n).value_or(kEmptyDate);
-    }
-    if (OpCode == "D" || OpCode == "K") {
-      return FromMonthDayYear(Unpack("D", Data, Position)).value_or(kEmptyDate);
-    }
-    if (OpCode == "R") {
-      const int32_t v = Unpack("D", Data, Position);
-      if (v > 999999) return kEmptyDate;  // not six digits: not a YYMMDD number
-      return FromMonthDayYear(v % 10000 * 100 + v / 10000).value_or(kEmptyDate);
-    }
-  } catch (const BBError&) {
-    // A field past the end of Data (or a position below 1) reads as the empty date.
+  const bool day_number = OpCode == "C" || OpCode == "J";
+  if (!day_number && OpCode != "D" && OpCode != "K" && OpCode != "R") return kEmptyDate;
+  // A field past the end of Data (or a position below 1) reads as the empty date. Checked here
+  // rather than caught: damaged records are decoded field by field, and a raise costs far more.
+  const size_t width = day_number ? 2 : 3;
+  if (Position < 1 || static_cast<size_t>(Position) - 1 + width > Data.size()) return kEmptyDate;
+  if (day_number) {
+    const int32_t n = Unpack("C", Data, Position);
+    if (n == 0) return kEmptyDate;
+    return DateTime().AddDays(n).value_or(kEmptyDate);
   }
-  return kEmptyDate;
+  const int32_t v = Unpack("D", Data, Position);
+  if (OpCode != "R") return FromMonthDayYear(v).value_or(kEmptyDate);
+  if (v > 999999) return kEmptyDate;  // not six digits: not a YYMMDD number
+  return FromMonthDayYear(v % 10000 * 100 + v / 10000).value_or(kEmptyDate);
 }
 
 DateTime Now() { return DateTime::Now(); }

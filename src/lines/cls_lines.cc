@@ -104,6 +104,23 @@ constexpr std::array<Field, kFieldCount> kFields = StoredFields();
 
 std::string_view Code(const Field& field) { return std::string_view(&field.code, 1); }
 
+// The kinds read by type code, which raise on a field past the end.
+constexpr bool IsInteger(Kind kind) {
+  return kind == Kind::kBinary || kind == Kind::kMoney || kind == Kind::kYtdMoney ||
+         kind == Kind::kYtdCount;
+}
+
+// The record length a field's step needs: an integer field must fit whole; a text field is cut to
+// the record but must start inside it. A record shorter than that makes the step raise (the field
+// past the end) before it changes anything, so Unpack and Pack skip such a field without raising:
+// a short record is the usual damage, and raising once a field would cost far more than decoding.
+constexpr size_t Needs(const Field& field) {
+  const size_t first = static_cast<size_t>(field.position);
+  if (field.kind == Kind::kDate) return first + 1;  // "J": two bytes
+  if (!IsInteger(field.kind)) return first;
+  return first + codec_internal::kCodeShapes[static_cast<unsigned char>(field.code)].width - 1;
+}
+
 // The characters of Rec from the 1-based position on, at most width of them; none when the
 // position lies beyond Rec.
 std::string_view MidView(const std::string& Rec, int32_t position, int32_t width) {
@@ -172,6 +189,9 @@ void clsLines::Read(int32_t RecordNumber, OrbArgument Orb) {
 
 void clsLines::Unpack(const std::string& Rec) {
   for (const Field& field : kFields) {
+    // Only the integer kinds raise there: a text field past the end reads as "", a date as the
+    // empty date.
+    if (IsInteger(field.kind) && Rec.size() < Needs(field)) continue;
     SkipOnError([&] {
       switch (field.kind) {
         case Kind::kBinary:
@@ -221,6 +241,7 @@ void clsLines::Unpack(const std::string& Rec) {
 
 void clsLines::Pack(std::string& Rec) {
   for (const Field& field : kFields) {
+    if (Rec.size() < Needs(field)) continue;
     SkipOnError([&] {
       switch (field.kind) {
         case Kind::kBinary:
