@@ -76,6 +76,10 @@ void StrPos(int32_t& Location, std::string_view Source, std::string_view Target)
 }
 
 std::string Trun(std::string_view Source, int32_t flgRemoveControlCharacters) {
+  return std::string(TrunView(Source, flgRemoveControlCharacters));
+}
+
+std::string_view TrunView(std::string_view Source, int32_t flgRemoveControlCharacters) {
   size_t end = Source.size();
   if (flgRemoveControlCharacters == 0) {
     while (end > 0 && Source[end - 1] == ' ') --end;
@@ -86,7 +90,7 @@ std::string Trun(std::string_view Source, int32_t flgRemoveControlCharacters) {
       --end;
     }
   }
-  return std::string(Source.substr(0, end));
+  return Source.substr(0, end);
 }
 
 int32_t Max(int32_t Var1, int32_t Var2) { return Var1 > Var2 ? Var1 : Var2; }

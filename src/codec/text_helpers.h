@@ -25,6 +25,8 @@ void StrPos(int32_t& Location, std::string_view Source, std::string_view Target)
 
 // Flag 0: strips trailing blanks. Any other flag: strips trailing NUL, tab, LF, CR and blanks.
 std::string Trun(std::string_view Source, int32_t flgRemoveControlCharacters = 1);
+// The same, as a view into Source: for comparing without a copy.
+std::string_view TrunView(std::string_view Source, int32_t flgRemoveControlCharacters = 1);
 
 int32_t Max(int32_t Var1, int32_t Var2);
 int32_t Min(int32_t Var1, int32_t Var2);

@@ -1,6 +1,7 @@
 #include "logical/logical_open.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
@@ -48,21 +49,25 @@ std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
   const ScopedHostFile host_file(directory_path);
   RandomAccessFile& file = host_file.file();
   const std::optional<OpenStatus>& opened = host_file.opened();
-  std::string chunk(kEntryLength * kEntriesPerRead, '\0');
+  // Sized to the file where its length is known (most directory files hold a few entries), and
+  // not cleared: only what a read returned is looked at.
+  const size_t first = ReadableAt(opened, 0, kEntryLength * kEntriesPerRead);
+  const size_t chunk_size = (first + kEntryLength - 1) / kEntryLength * kEntryLength;
+  if (chunk_size == 0) return nullptr;
+  const auto chunk = std::make_unique_for_overwrite<char[]>(chunk_size);
   uint64_t offset = 0;
   for (;;) {
-    const size_t want = ReadableAt(opened, offset, chunk.size());
+    const size_t want = ReadableAt(opened, offset, chunk_size);
     if (want == 0) return nullptr;
-    size_t got = file.ReadAt(offset, want, chunk.data());
+    size_t got = file.ReadAt(offset, want, chunk.get());
     if (got == 0) return nullptr;
     offset += got;
     // A final partial entry reads as if padded with zero bytes.
     size_t whole = (got + kEntryLength - 1) / kEntryLength * kEntryLength;
-    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got),
-              chunk.begin() + static_cast<std::ptrdiff_t>(whole), '\0');
+    std::fill(chunk.get() + got, chunk.get() + whole, '\0');
     for (size_t at = 0; at < whole; at += kEntryLength) {
-      std::string_view entry(chunk.data() + at, kEntryLength);
-      if (Trun(entry.substr(kEntryNamePos - 1, kEntryNameWidth), 1) != name) continue;
+      std::string_view entry(chunk.get() + at, kEntryLength);
+      if (TrunView(entry.substr(kEntryNamePos - 1, kEntryNameWidth), 1) != name) continue;
       auto found = std::make_shared<cLogicalFile>();
       found->FileType = std::string(1, entry[kEntryTypePos - 1]);
       found->Flags = Unpack("C", entry, kEntryFlagsPos);

@@ -63,7 +63,10 @@ std::string ReadIniValue(Platform& platform, const std::string& file, std::strin
   if (!reader) return std::string();
   std::string text;
   try {
-    while (!reader->AtEndOfStream()) text += reader->ReadLine() + "\n";
+    while (!reader->AtEndOfStream()) {
+      text += reader->ReadLine();
+      text += '\n';
+    }
   } catch (const BBError&) {
   }
   return IniValue(text, section, key);
