@@ -72,7 +72,9 @@ constexpr Field LineType(int32_t position, std::string clsLines::*) {
   return Special(Kind::kLineType, position);
 }
 constexpr Field Date(int32_t position, DateTime clsLines::*) {
-  return Special(Kind::kDate, position);
+  Field field = Special(Kind::kDate, position);
+  field.code = 'J';  // day number
+  return field;
 }
 constexpr Field ComodityWalk(int32_t position, Variant clsLines::*) {
   return Special(Kind::kComodities, position);
@@ -116,8 +118,7 @@ constexpr bool IsInteger(Kind kind) {
 // a short record is the usual damage, and raising once a field would cost far more than decoding.
 constexpr size_t Needs(const Field& field) {
   const size_t first = static_cast<size_t>(field.position);
-  if (field.kind == Kind::kDate) return first + 1;  // "J": two bytes
-  if (!IsInteger(field.kind)) return first;
+  if (!IsInteger(field.kind) && field.kind != Kind::kDate) return first;
   return first + codec_internal::kCodeShapes[static_cast<unsigned char>(field.code)].width - 1;
 }
 
@@ -227,7 +228,7 @@ void clsLines::Unpack(const std::string& Rec) {
           break;
         }
         case Kind::kDate:
-          Seas_Date_Last_Gen = UnPackDate("J", Rec, field.position);
+          Seas_Date_Last_Gen = UnPackDate(Code(field), Rec, field.position);
           break;
         case Kind::kComodities:
           Comodities = Variant(ComodityList(MidView(Rec, field.position, 1), Line, Comodity));
@@ -281,7 +282,7 @@ void clsLines::Pack(std::string& Rec) {
           MidAssign(Rec, field.position, (Line_Type + " ").substr(0, 1));
           break;
         case Kind::kDate:
-          PackDate("J", Rec, field.position, Seas_Date_Last_Gen);
+          PackDate(Code(field), Rec, field.position, Seas_Date_Last_Gen);
           break;
         case Kind::kComodities:
         case Kind::kNotStored:
