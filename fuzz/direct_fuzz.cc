@@ -36,11 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // numbers stand for the rest.
     const int32_t visited =
         std::min(static_cast<int32_t>(bytes.size()) / record_length + 2, kVisitedRecords);
+    // The second pass reads into one string, after the deletes; the numbers outside 1 to
+    // LastRecord are refused before anything is read, so once is enough for them.
+    std::string read;
     for (int32_t pass = 0; pass < 2; ++pass) {
-      for (int32_t record = -1; record <= last_record + 1; ++record) {
+      const int32_t first = pass == 0 ? -1 : 1;
+      const int32_t last = pass == 0 ? last_record + 1 : last_record;
+      for (int32_t record = first; record <= last; ++record) {
         if (record > visited && record < last_record) record = last_record;
         try {
-          const std::string read = LreadFile(file, record, orb);
+          if (pass == 0) {
+            read = LreadFile(file, record, orb);
+          } else {
+            LreadFileInto(file, record, read, orb);
+          }
           if (static_cast<int32_t>(read.size()) != record_length) __builtin_trap();
           if (pass == 0 && ((deletes >> (record & 7)) & 1)) DelRec(file, record, orb);
         } catch (const BBError&) {

@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr int kMaxSteps = 4096;
+// A block holds at most 101 keys (508 bytes of slots, five the smallest slot), so a walk of this
+// length crosses at least two blocks and the levels above them; walking on through a large index
+// repeats the same steps.
+constexpr int kMaxSteps = 256;
 
 void Walk(const std::shared_ptr<brimvale::cLogicalFile>& index, std::string buff, std::string key,
           bool forward) {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "codec/field_codec.h"
 #include "codec/keyed_collection.h"
@@ -36,17 +36,33 @@ std::string DottedDecimal(int32_t address) {
   return text;
 }
 
+// The next piece of rest that is not empty, cut at delimiter ("" when none is left): the pieces
+// Split keeps when it splits at one character.
+std::string_view NextPiece(std::string_view& rest, char delimiter) {
+  while (!rest.empty()) {
+    const size_t at = rest.find(delimiter);
+    const std::string_view piece = rest.substr(0, at);
+    rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 1);
+    if (!piece.empty()) return piece;
+  }
+  return {};
+}
+
 // The terminal number of the first map line naming this computer (its name without regard to
-// case, or its address exactly); "0" when no line does.
+// case, or its address exactly); "0" when no line does. A line is split at blanks and its second
+// field at commas, as Split keeps them; the pieces are looked at in place, since a large map is
+// read line by line at every start-up.
 std::string FindTerminalId(TextReader& map, const cSystem& system) {
-  const std::string own_name = FoldKey(system.ComputerName);
   while (!map.AtEndOfStream()) {
-    std::vector<std::string> fields = Split(map.ReadLine(), " ");
-    if (fields.size() < 2) continue;
-    if (FoldKey(fields[0]) != own_name && fields[0] != system.IP) continue;
-    std::vector<std::string> terminal = Split(fields[1], ",");
+    const std::string line = map.ReadLine();
+    std::string_view rest = line;
+    const std::string_view name = NextPiece(rest, ' ');
+    std::string_view terminal_field = NextPiece(rest, ' ');
+    if (terminal_field.empty()) continue;
+    if (!FoldedKeyEqual{}(name, system.ComputerName) && name != system.IP) continue;
     // A matching line whose second field holds nothing but commas names no terminal.
-    return terminal.empty() ? std::string("0") : terminal[0];
+    const std::string_view terminal = NextPiece(terminal_field, ',');
+    return terminal.empty() ? std::string("0") : std::string(terminal);
   }
   return "0";
 }

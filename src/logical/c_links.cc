@@ -52,8 +52,11 @@ std::shared_ptr<cLinks> cLinks::Load() {
     std::string link_file = CutField(record, host_format::kLinkFilePos);
     if (link_file.empty()) continue;
     std::string resolution_file = CutField(record, host_format::kResolutionFilePos);
-    // A name already present keeps its first link; the record is still listed.
-    SkipOnError([&] { links->Add(link_file, resolution_file, link_file); });
+    // A name already present keeps its first link (the collection would refuse it again, so it
+    // is not offered); the record is still listed.
+    if (links->FindRef(link_file) == nullptr) {
+      SkipOnError([&] { links->Add(link_file, resolution_file, link_file); });
+    }
     SkipOnError([&] { AppendLine(ListId::kList2, "    " + link_file + "\t" + resolution_file); });
   }
   return links;

@@ -43,6 +43,14 @@ class FileLineReader : public TextReader {
     return line;
   }
 
+  // The rest as it stands, a buffer at a time, with no line to build.
+  void ReadRest(std::string& text) override {
+    for (Fill(); pos_ < filled_; Fill()) {
+      text.append(buffer_.get() + pos_, filled_ - pos_);
+      pos_ = filled_;
+    }
+  }
+
  private:
   // Refills the buffer when it is used up. The buffer is not cleared first: a short text (the
   // ini is read once for every key) would otherwise pay for zeroing the whole chunk.

@@ -63,11 +63,11 @@ std::string ReadIniValue(Platform& platform, const std::string& file, std::strin
   if (!reader) return std::string();
   std::string text;
   try {
-    while (!reader->AtEndOfStream()) {
-      text += reader->ReadLine();
-      text += '\n';
-    }
+    reader->ReadRest(text);
   } catch (const BBError&) {
+    // The text ends at the last whole line before the error, as a line-by-line reading ends.
+    const size_t last_end = text.rfind('\n');
+    text.resize(last_end == std::string::npos ? 0 : last_end + 1);
   }
   return IniValue(text, section, key);
 }

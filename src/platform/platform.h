@@ -75,6 +75,15 @@ class TextReader {
   virtual ~TextReader() = default;
   virtual bool AtEndOfStream() = 0;
   virtual std::string ReadLine() = 0;
+
+  // Appends the rest of the text to text, line ends and all (the ini reader takes a whole file at
+  // once). A read error raises and leaves what was read before it in text.
+  virtual void ReadRest(std::string& text) {
+    while (!AtEndOfStream()) {
+      text += ReadLine();
+      text += '\n';
+    }
+  }
 };
 
 // A file that may be read but not written is never opened in a writing mode: the open raises
