@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/file_line_reader.h"
 #include "platform/ini_reader.h"
+#include "platform/platform_wrapper.h"
 #include "platform/share_path.h"
 
 namespace brimvale {
@@ -385,6 +387,47 @@ TEST_F(LinuxPlatformTest, ReadsIniFilesFromLocalPaths) {
   EXPECT_EQ(platform_.ReadIniString((dir_ / "qVXCatalog.ini").string(), "EK-MORVA", "SERVER"),
             "srv1");
   EXPECT_EQ(platform_.ReadIniString((dir_ / "none.ini").string(), "eK-Morva", "Server"), "");
+}
+
+// Text files whose second read fails, as a link that drops in the middle of a file.
+class SecondReadFails : public PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+  std::unique_ptr<TextReader> OpenText(const std::string& path) override {
+    class File : public RandomAccessFile {
+     public:
+      explicit File(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
+      size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
+        if (++reads_ == 2) Raise(kErrDeviceIo, "Read", "dropped");
+        return file_->ReadAt(offset, n, buf);
+      }
+      void WriteAt(uint64_t, const char*, size_t) override {}
+      uint64_t Size() override { return file_->Size(); }
+
+     private:
+      std::unique_ptr<RandomAccessFile> file_;
+      int reads_ = 0;
+    };
+    return MakeFileLineReader(std::make_unique<File>(target().Open(path, OpenMode::kReadOnly)));
+  }
+};
+
+// The file is taken in 64 KiB reads; when the second fails, the text ends with the last line the
+// first read finished, and a line the failure cut in two is not read at all.
+TEST_F(LinuxPlatformTest, IniReadErrorEndsTheTextAtTheLastWholeLine) {
+  const std::string head = "[S]\nA=1\n";
+  const size_t cut_at = 65536 - 5;  // the second read starts inside the C line
+  std::string text = head + ";" + std::string(cut_at - head.size() - 2, 'x') + "\n";
+  ASSERT_EQ(text.size(), cut_at);
+  text += "C=123456789\nB=2\n";
+  WriteBytes(dir_ / "big.ini", text);
+  const std::string path = (dir_ / "big.ini").string();
+  SecondReadFails failing(platform_);
+  for (const auto& [key, value] : {std::pair{"A", "1"}, std::pair{"C", ""}, std::pair{"B", ""}}) {
+    EXPECT_EQ(ReadIniValue(failing, path, "S", key), value) << key;
+  }
+  EXPECT_EQ(ReadIniValue(platform_, path, "S", "C"), "123456789");
+  EXPECT_EQ(ReadIniValue(platform_, path, "S", "B"), "2");
 }
 
 }  // namespace
