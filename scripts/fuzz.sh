@@ -31,6 +31,17 @@ seeds="$build/seeds"
 rm -rf "$seeds"
 "$build/bin/brimvale_fuzz_seeds" "$seeds"
 
+# The longest input a target is given. Text read line by line or record by record (the codec's
+# text, the ini, the terminal map, the links records) shows every case well within 4 KB, and the
+# fuzzer runs several times as many inputs in the same time; file images (a directory, an index,
+# a direct file) and LINE records keep 16 KB.
+max_len() {
+  case $1 in
+    codec | ini | ttymap | links) echo 4096 ;;
+    *) echo 16384 ;;
+  esac
+}
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
@@ -41,7 +52,7 @@ for t in "${targets[@]}"; do
   log="$build/artifacts/$t.log"
   echo "=== fuzz $t for ${seconds}s"
   if "$build/bin/brimvale_${t}_fuzz" "$corpus" "$seeds/$t" -max_total_time="$seconds" \
-      -timeout=10 -rss_limit_mb=2048 -max_len=16384 -artifact_prefix="$artifacts" \
+      -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" -artifact_prefix="$artifacts" \
       -print_final_stats=1 >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" | tr '\n' ' '
     echo
