@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/field_codec.h"
+#include "codec/host_formats.h"
 #include "fuzz_files.h"
 #include "fuzz_share.h"
 #include "keyed/record_access.h"
@@ -39,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The second pass reads into one string, after the deletes; the numbers outside 1 to
     // LastRecord are refused before anything is read, so once is enough for them.
     std::string read;
+    // DelRec refuses a record that does not read as in use (its first two bytes, signed, above
+    // zero): the first such record is offered, the others would only repeat the refusal.
+    bool offered_free = false;
     for (int32_t pass = 0; pass < 2; ++pass) {
       const int32_t first = pass == 0 ? -1 : 1;
       const int32_t last = pass == 0 ? last_record + 1 : last_record;
@@ -51,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             LreadFileInto(file, record, read, orb);
           }
           if (static_cast<int32_t>(read.size()) != record_length) __builtin_trap();
-          if (pass == 0 && ((deletes >> (record & 7)) & 1)) DelRec(file, record, orb);
+          if (pass == 0 && ((deletes >> (record & 7)) & 1)) {
+            const bool free = read.size() < 2 || Unpack("J", read, host_format::kInUsePos) <= 0;
+            if (!free || !offered_free) {
+              offered_free = offered_free || free;
+              DelRec(file, record, orb);
+            }
+          }
         } catch (const BBError&) {
         }
       }
