@@ -26,6 +26,8 @@ const char* IoCallName(IoCall call) {
       return "Write";
     case IoCall::kSize:
       return "Size";
+    case IoCall::kReadText:
+      return "ReadText";
   }
   return "?";
 }
@@ -73,6 +75,41 @@ class FaultFile : public RandomAccessFile {
   std::unique_ptr<RandomAccessFile> target_;
   std::string path_;
   OpenMode mode_;
+};
+
+// A text of the target platform: each call that may read the file is counted and may fail, as a
+// read of a file that was opened well fails when the share goes away under it.
+class FaultText : public TextReader {
+ public:
+  FaultText(FaultInjectionPlatform* platform, std::unique_ptr<TextReader> target, std::string path)
+      : platform_(platform), target_(std::move(target)), path_(std::move(path)) {}
+
+  bool AtEndOfStream() override {
+    Check();
+    return target_->AtEndOfStream();
+  }
+
+  std::string ReadLine() override {
+    Check();
+    return target_->ReadLine();
+  }
+
+  void ReadRest(std::string& text) override {
+    Check();
+    target_->ReadRest(text);
+  }
+
+ private:
+  void Check() {
+    if (platform_->Next(IoCall::kReadText, path_) == Fault::kFail) {
+      RaiseFileError(kErrDeviceIo, "Read", path_);
+    }
+    if (platform_->Vanished(path_)) RaiseFileError(kErrFileNotFound, "Read", path_);
+  }
+
+  FaultInjectionPlatform* platform_;
+  std::unique_ptr<TextReader> target_;
+  std::string path_;
 };
 
 }  // namespace
@@ -129,7 +166,9 @@ std::unique_ptr<RandomAccessFile> FaultInjectionPlatform::Open(const std::string
 std::unique_ptr<TextReader> FaultInjectionPlatform::OpenText(const std::string& path) {
   auto fault = Next(IoCall::kOpenText, path);
   if (fault == Fault::kFail || Vanished(path)) return nullptr;
-  return target().OpenText(path);
+  auto text = target().OpenText(path);
+  if (!text) return nullptr;
+  return std::make_unique<FaultText>(this, std::move(text), path);
 }
 
 void FaultInjectionPlatform::CopyFile(const std::string& from, const std::string& to) {

@@ -6,22 +6,23 @@
 // deleted by the host does to a whole run, and to record every path the program touches.
 //
 // Calls. Every I/O call gets the next call index (0, 1, 2 ...), in the order the program makes
-// them: Stat, ListDirectory, ReadIniString, Open, OpenText, CopyFile, VolumeName, and ReadAt,
-// WriteAt and Size on the files it opened. Calls that touch no file (TempPath, the environment,
-// the computer name and address, messages) are forwarded uncounted. Every counted call is
-// recorded with its kind and path (for file calls, the path the file was opened with).
+// them: Stat, ListDirectory, ReadIniString, Open, OpenText, CopyFile, VolumeName, ReadAt, WriteAt
+// and Size on the files it opened, and each AtEndOfStream, ReadLine and ReadRest on the texts it
+// opened (ReadText: any of them may read the file). Calls that touch no file (TempPath, the
+// environment, the computer name and address, messages) are forwarded uncounted. Every counted
+// call is recorded with its kind and path (for file calls, the path the file was opened with).
 //
 // Faults, chosen by call index (at most one per index):
 //  - kFail: the call fails as an unreachable share does: the raising calls raise (Open, ReadAt,
-//    WriteAt, Size, CopyFile: error 57 "Device I/O error" with the call's usual source
-//    "Open"/"Read"/"Write"/"FileLength"/"FileCopy", naming the path); the calls that report
-//    nothing instead return nothing (Stat, VolumeName: nothing; ListDirectory: empty;
-//    ReadIniString: ""; OpenText: nullptr). The call is not forwarded.
+//    WriteAt, Size, CopyFile, the text reads: error 57 "Device I/O error" with the call's usual
+//    source "Open"/"Read"/"Write"/"FileLength"/"FileCopy", "Read" for a text, naming the path);
+//    the calls that report nothing instead return nothing (Stat, VolumeName: nothing;
+//    ListDirectory: empty; ReadIniString: ""; OpenText: nullptr). The call is not forwarded.
 //  - kShortRead: a ReadAt returns only the first half of what the file gives (as if the file
 //    ended there). On any other call it is ignored.
 //  - kVanish: from this call on, the call's path is gone: Stat reports nothing, Open raises 53,
-//    OpenText gives nullptr, and files already opened from it raise 53 on every call. Nothing is
-//    deleted on the target platform.
+//    OpenText gives nullptr, and files and texts already opened from it raise 53 on every call.
+//    Nothing is deleted on the target platform.
 
 #include <cstdint>
 #include <map>
@@ -45,6 +46,7 @@ enum class IoCall {
   kRead,
   kWrite,
   kSize,
+  kReadText,
 };
 
 // "Stat", "Open", "Read" ... for test messages.

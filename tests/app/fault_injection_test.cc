@@ -201,6 +201,26 @@ TEST_F(FaultSweepTest, ShortReadAtEachCallInTurn) { Sweep(Fault::kShortRead); }
 
 TEST_F(FaultSweepTest, FileVanishingAtEachCallInTurn) { Sweep(Fault::kVanish); }
 
+// The terminal map is read as text after its open: those reads are calls of their own. One that
+// fails in the run's own start-up ends the run with the share's error instead of a map cut short
+// (the configuration's start-up before it passes over a failure by design).
+TEST_F(FaultSweepTest, FailingReadOfTheTerminalMapEndsTheRun) {
+  int64_t last_read = -1;
+  for (size_t i = 0; i < clean_.records.size(); ++i) {
+    const IoRecord& record = clean_.records[i];
+    if (record.call == IoCall::kReadText && record.path.ends_with("\\ttymap")) {
+      last_read = static_cast<int64_t>(i);
+    }
+  }
+  ASSERT_GE(last_read, 0) << "the clean run reads the terminal map";
+  for (Fault fault : {Fault::kFail, Fault::kVanish}) {
+    RunResult result = RunWith(last_read, fault);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->number(), fault == Fault::kFail ? 57 : 53);
+    EXPECT_FALSE(result.completed);
+  }
+}
+
 // A clean run's calls all stay on the mapped shares and in the temporary directory.
 TEST_F(FaultSweepTest, CleanRunTouchesOnlySharesAndTemp) {
   const std::string temp = temp_dir_.string();
