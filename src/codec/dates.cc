@@ -132,14 +132,16 @@ DateTime UnPackDate(std::string_view OpCode, std::string_view Data, int32_t Posi
   if (!day_number && OpCode != "D" && OpCode != "K" && OpCode != "R") return kEmptyDate;
   // A field past the end of Data (or a position below 1) reads as the empty date. Checked here
   // rather than caught: damaged records are decoded field by field, and a raise costs far more.
-  const size_t width = day_number ? 2 : 3;
+  // A day number is stored as a "C" field, a month-day-year number as a "D" field.
+  const std::string_view stored_as = day_number ? "C" : "D";
+  const size_t width = codec_internal::kCodeShapes[static_cast<unsigned char>(stored_as[0])].width;
   if (Position < 1 || static_cast<size_t>(Position) - 1 + width > Data.size()) return kEmptyDate;
   if (day_number) {
-    const int32_t n = Unpack("C", Data, Position);
+    const int32_t n = Unpack(stored_as, Data, Position);
     if (n == 0) return kEmptyDate;
     return DateTime().AddDays(n).value_or(kEmptyDate);
   }
-  const int32_t v = Unpack("D", Data, Position);
+  const int32_t v = Unpack(stored_as, Data, Position);
   if (OpCode != "R") return FromMonthDayYear(v).value_or(kEmptyDate);
   if (v > 999999) return kEmptyDate;  // not six digits: not a YYMMDD number
   return FromMonthDayYear(v % 10000 * 100 + v / 10000).value_or(kEmptyDate);
