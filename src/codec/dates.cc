@@ -134,7 +134,7 @@ DateTime UnPackDate(std::string_view OpCode, std::string_view Data, int32_t Posi
   // rather than caught: damaged records are decoded field by field, and a raise costs far more.
   // A day number is stored as a "C" field, a month-day-year number as a "D" field.
   const std::string_view stored_as = day_number ? "C" : "D";
-  const size_t width = codec_internal::kCodeShapes[static_cast<unsigned char>(stored_as[0])].width;
+  const size_t width = FieldWidth(stored_as[0]);
   if (Position < 1 || static_cast<size_t>(Position) - 1 + width > Data.size()) return kEmptyDate;
   if (day_number) {
     const int32_t n = Unpack(stored_as, Data, Position);

@@ -20,6 +20,7 @@
 //   Position below 1             -> 5   (invalid procedure call or argument)
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -84,6 +85,11 @@ inline int32_t DecodeField(const unsigned char* p, CodeShape shape) {
 }
 
 }  // namespace codec_internal
+
+// The width in bytes of a field of this one-letter code; 0 when it is not a code.
+constexpr size_t FieldWidth(char code) {
+  return codec_internal::kCodeShapes[static_cast<unsigned char>(code)].width;
+}
 
 // A valid one-letter code on a field that fits is decoded here, inline: record decoding calls
 // this for every field. Anything else takes the checked path, which raises in the order above.

@@ -119,7 +119,7 @@ constexpr bool IsInteger(Kind kind) {
 constexpr size_t Needs(const Field& field) {
   const size_t first = static_cast<size_t>(field.position);
   if (!IsInteger(field.kind) && field.kind != Kind::kDate) return first;
-  return first + codec_internal::kCodeShapes[static_cast<unsigned char>(field.code)].width - 1;
+  return first + FieldWidth(field.code) - 1;
 }
 
 // The characters of Rec from the 1-based position on, at most width of them; none when the
