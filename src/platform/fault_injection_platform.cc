@@ -34,6 +34,13 @@ const char* IoCallName(IoCall call) {
 
 namespace {
 
+// What a failing or vanished file's call raises: 57 for an armed failure, 53 once the path is gone.
+void RaiseIfFaulted(const FaultInjectionPlatform& platform, std::optional<Fault> fault,
+                    const char* source, const std::string& path) {
+  if (fault == Fault::kFail) RaiseFileError(kErrDeviceIo, source, path);
+  if (platform.Vanished(path)) RaiseFileError(kErrFileNotFound, source, path);
+}
+
 // A file of the target platform whose every call goes through the wrapper first. Holds the
 // wrapper by pointer: the wrapper outlives the files a test opens through it.
 class FaultFile : public RandomAccessFile {
@@ -67,8 +74,7 @@ class FaultFile : public RandomAccessFile {
 
  private:
   void Check(std::optional<Fault> fault, const char* source) {
-    if (fault == Fault::kFail) RaiseFileError(kErrDeviceIo, source, path_);
-    if (platform_->Vanished(path_)) RaiseFileError(kErrFileNotFound, source, path_);
+    RaiseIfFaulted(*platform_, fault, source, path_);
   }
 
   FaultInjectionPlatform* platform_;
@@ -101,10 +107,7 @@ class FaultText : public TextReader {
 
  private:
   void Check() {
-    if (platform_->Next(IoCall::kReadText, path_) == Fault::kFail) {
-      RaiseFileError(kErrDeviceIo, "Read", path_);
-    }
-    if (platform_->Vanished(path_)) RaiseFileError(kErrFileNotFound, "Read", path_);
+    RaiseIfFaulted(*platform_, platform_->Next(IoCall::kReadText, path_), "Read", path_);
   }
 
   FaultInjectionPlatform* platform_;
