@@ -64,19 +64,9 @@ void FuzzShare::Begin(const Build& build) {
   ResetProcess();
   if (!built_) {
     if (build) build(host_);
-    for (const std::string& path : shares_.Paths()) {
-      built_tree_.emplace_back(path, shares_.ReadFile(path));
-    }
-    built_ = true;
+    built_ = shares_.Save();
   } else {
-    shares_.Clear();
-    for (const auto& [path, bytes] : built_tree_) {
-      if (bytes) {
-        shares_.WriteFile(path, *bytes);
-      } else {
-        shares_.MakeDirectory(path);
-      }
-    }
+    shares_.Restore(*built_);
   }
   Process().platform = &Platform(shares_);
   Process().sink = &Sink();

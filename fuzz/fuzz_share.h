@@ -46,9 +46,8 @@ class FuzzShare {
 
   MemoryShareBackend shares_;
   hostbuilder::HostBuilder host_;
-  bool built_ = false;
-  // Every path of the built host, with its bytes (none for a directory), in name order.
-  std::vector<std::pair<std::string, std::optional<std::string>>> built_tree_;
+  // The host every input starts from, once built.
+  std::optional<MemoryShareBackend::Snapshot> built_;
 };
 
 // The input as a byte string.

@@ -12,6 +12,10 @@ namespace brimvale {
 namespace {
 
 constexpr size_t kChunk = 65536;
+// The first read of a text whose length the open did not give. Each later read asks for four
+// times as much, up to kChunk: a short text (the ini is read once for every key) needs no large
+// buffer, and a long one is still read in large pieces.
+constexpr size_t kFirstAsk = 1024;
 
 class FileLineReader : public TextReader {
  public:
@@ -52,12 +56,16 @@ class FileLineReader : public TextReader {
   }
 
  private:
-  // Refills the buffer when it is used up. The buffer is not cleared first: a short text (the
-  // ini is read once for every key) would otherwise pay for zeroing the whole chunk.
+  // Refills the buffer when it is used up. The buffer is as large as the largest read so far and
+  // is not cleared first: a short text would otherwise pay for a whole chunk.
   void Fill() {
     if (pos_ < filled_ || eof_) return;
-    const size_t want = ReadableAt(opened_, offset_, kChunk);
-    if (want > 0 && !buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    const size_t want = ReadableAt(opened_, offset_, opened_ ? kChunk : ask_);
+    if (!opened_ && ask_ < kChunk) ask_ *= 4;
+    if (want > capacity_) {
+      buffer_ = std::make_unique_for_overwrite<char[]>(want);
+      capacity_ = want;
+    }
     filled_ = 0;  // nothing of a failed read is handed out
     pos_ = 0;
     const size_t got = want == 0 ? 0 : file_->ReadAt(offset_, want, buffer_.get());
@@ -70,6 +78,8 @@ class FileLineReader : public TextReader {
   std::unique_ptr<RandomAccessFile> file_;
   std::optional<OpenStatus> opened_;
   std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;  // bytes buffer_ holds
+  size_t ask_ = kFirstAsk;  // the next read's size when the open gave no length
   size_t filled_ = 0;  // bytes of buffer_ from the last read
   uint64_t offset_ = 0;
   size_t pos_ = 0;

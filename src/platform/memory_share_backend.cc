@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/file_line_reader.h"
@@ -76,10 +77,14 @@ std::string MemoryShareBackend::ParentKey(const std::string& key) {
 }
 
 void MemoryShareBackend::MakeDirectories(const std::string& key) {
+  auto& nodes = tree_->nodes;
   for (std::string::size_type at = key.find('\\');; at = key.find('\\', at + 1)) {
-    Node& node = tree_->nodes[key.substr(0, at)];
-    node.directory = true;
-    node.bytes.reset();
+    // Looked up as a view first: the folders of a path are there far more often than not.
+    const std::string_view folder = std::string_view(key).substr(0, at);
+    auto found = nodes.find(folder);
+    if (found == nodes.end()) found = nodes.emplace(std::string(folder), Node{}).first;
+    found->second.directory = true;
+    found->second.bytes.reset();
     if (at == std::string::npos) break;
   }
 }
@@ -132,6 +137,39 @@ void MemoryShareBackend::SetReadOnly(const std::string& unc, bool read_only) {
 }
 
 void MemoryShareBackend::Clear() { tree_->nodes.clear(); }
+
+MemoryShareBackend::Snapshot MemoryShareBackend::Save() const {
+  Snapshot snapshot;
+  for (const auto& [key, node] : tree_->nodes) {
+    Node& saved = snapshot.nodes[key];
+    saved.directory = node.directory;
+    saved.read_only = node.read_only;
+    if (node.bytes) saved.bytes = std::make_shared<std::string>(*node.bytes);
+  }
+  return snapshot;
+}
+
+void MemoryShareBackend::Restore(const Snapshot& snapshot) {
+  // Both maps in name order, side by side.
+  auto& nodes = tree_->nodes;
+  auto at = nodes.begin();
+  for (const auto& [key, saved] : snapshot.nodes) {
+    while (at != nodes.end() && at->first < key) at = nodes.erase(at);
+    if (at == nodes.end() || at->first != key) at = nodes.emplace_hint(at, key, Node{});
+    Node& node = at->second;
+    node.directory = saved.directory;
+    node.read_only = saved.read_only;
+    if (!saved.bytes) {
+      node.bytes.reset();
+    } else if (!node.bytes) {
+      node.bytes = std::make_shared<std::string>(*saved.bytes);
+    } else if (*node.bytes != *saved.bytes) {
+      *node.bytes = *saved.bytes;
+    }
+    ++at;
+  }
+  nodes.erase(at, nodes.end());
+}
 
 std::vector<std::string> MemoryShareBackend::Paths() const {
   std::vector<std::string> paths;

@@ -12,6 +12,7 @@
 // inspect the host while the platform owns another. Names compare exactly, as on the host's
 // file systems. An open file keeps its bytes when the file is removed, as on POSIX.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,15 @@ class MemoryShareBackend : public ShareBackend {
   // Every file and directory, as share paths, in name order.
   std::vector<std::string> Paths() const;
 
+  // The whole tree at one moment, every file's bytes copied.
+  class Snapshot;
+  Snapshot Save() const;
+  // Puts the tree back as it was saved. Only what differs is changed: a file that still holds its
+  // saved bytes is left alone, a changed one is rewritten in place (files open on it see the
+  // saved bytes), and a name added since is removed. Putting back a tree that changed little costs
+  // no copy of what it kept.
+  void Restore(const Snapshot& snapshot);
+
   std::optional<FileAttributes> Stat(const std::string& unc) override;
   std::unique_ptr<RandomAccessFile> Open(const std::string& unc, OpenMode mode) override;
   std::unique_ptr<TextReader> OpenText(const std::string& unc) override;
@@ -55,9 +65,10 @@ class MemoryShareBackend : public ShareBackend {
     bool read_only = false;
     std::shared_ptr<std::string> bytes;  // files only; shared with the files opened on it
   };
+  // Keyed by the path below the server: "server\share\a\b".
+  using Nodes = std::map<std::string, Node, std::less<>>;
   struct Tree {
-    // Keyed by the path below the server: "server\share\a\b".
-    std::map<std::string, Node> nodes;
+    Nodes nodes;
   };
 
   // The tree key of a share path; nothing when the parser refuses it.
@@ -74,6 +85,12 @@ class MemoryShareBackend : public ShareBackend {
   Node* Find(const std::string& key);
 
   std::shared_ptr<Tree> tree_;
+};
+
+class MemoryShareBackend::Snapshot {
+ private:
+  friend class MemoryShareBackend;
+  Nodes nodes;  // bytes owned by the snapshot alone
 };
 
 }  // namespace brimvale

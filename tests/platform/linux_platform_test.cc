@@ -412,14 +412,18 @@ class SecondReadFails : public PlatformWrapper {
   }
 };
 
-// The file is taken in 64 KiB reads; when the second fails, the text ends with the last line the
-// first read finished, and a line the failure cut in two is not read at all.
+// A text whose length the open does not give is read 1 KiB first, then in pieces four times as
+// large. When the second read fails, the text ends with the last line the first read finished, and
+// a line the failure cut in two is not read at all; read whole, every line comes back across the
+// pieces' edges.
 TEST_F(LinuxPlatformTest, IniReadErrorEndsTheTextAtTheLastWholeLine) {
   const std::string head = "[S]\nA=1\n";
-  const size_t cut_at = 65536 - 5;  // the second read starts inside the C line
+  const size_t cut_at = 1024 - 5;  // the second read starts inside the C line
   std::string text = head + ";" + std::string(cut_at - head.size() - 2, 'x') + "\n";
   ASSERT_EQ(text.size(), cut_at);
-  text += "C=123456789\nB=2\n";
+  text += "C=123456789\n";
+  for (int i = 0; text.size() < 90000; ++i) text += ";" + std::string(i % 700, 'y') + "\n";
+  text += "B=2\n";
   WriteBytes(dir_ / "big.ini", text);
   const std::string path = (dir_ / "big.ini").string();
   SecondReadFails failing(platform_);
@@ -428,6 +432,12 @@ TEST_F(LinuxPlatformTest, IniReadErrorEndsTheTextAtTheLastWholeLine) {
   }
   EXPECT_EQ(ReadIniValue(platform_, path, "S", "C"), "123456789");
   EXPECT_EQ(ReadIniValue(platform_, path, "S", "B"), "2");
+
+  auto reader = platform_.OpenText(path);
+  ASSERT_NE(reader, nullptr);
+  std::string lines;
+  while (!reader->AtEndOfStream()) lines += reader->ReadLine() + "\n";
+  EXPECT_EQ(lines, text);
 }
 
 }  // namespace

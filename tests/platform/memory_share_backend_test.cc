@@ -204,6 +204,47 @@ TEST_F(MemoryShareBackendTest, RewritingAFileReachesTheFilesOpenOnIt) {
   EXPECT_EQ(std::string(buffer, 2), "xy");
 }
 
+// Restore undoes every kind of change since Save: rewritten, grown, added, removed, a file made
+// a folder, a flag; an unchanged file is left as it was and a file open on a changed one sees the
+// saved bytes.
+TEST_F(MemoryShareBackendTest, RestorePutsBackTheSavedTree) {
+  MemoryShareBackend memory;
+  memory.WriteFile(kShare + "\\D1\\KEPT", "kept");
+  memory.WriteFile(kShare + "\\D1\\CHANGED", "before");
+  memory.WriteFile(kShare + "\\D1\\GONE", "gone");
+  memory.WriteFile(kShare + "\\D1\\LOCKED", "locked");
+  memory.SetReadOnly(kShare + "\\D1\\LOCKED", true);
+  memory.MakeDirectory(kShare + "\\EMPTY");
+  const std::vector<std::string> saved_paths = memory.Paths();
+  const MemoryShareBackend::Snapshot snapshot = memory.Save();
+
+  auto kept = memory.Open(kShare + "\\D1\\KEPT", OpenMode::kReadOnly);
+  auto changed = memory.Open(kShare + "\\D1\\CHANGED", OpenMode::kReadWrite);
+  changed->WriteAt(0, "after and longer", 16);
+  memory.Remove(kShare + "\\D1\\GONE");
+  memory.SetReadOnly(kShare + "\\D1\\LOCKED", false);
+  memory.Remove(kShare + "\\EMPTY");
+  memory.WriteFile(kShare + "\\EMPTY", "now a file");
+  memory.WriteFile(kShare + "\\NEW\\FILE", "new");
+
+  memory.Restore(snapshot);
+  EXPECT_EQ(memory.Paths(), saved_paths);
+  EXPECT_EQ(memory.ReadFile(kShare + "\\D1\\KEPT"), "kept");
+  EXPECT_EQ(memory.ReadFile(kShare + "\\D1\\CHANGED"), "before");
+  EXPECT_EQ(memory.ReadFile(kShare + "\\D1\\GONE"), "gone");
+  EXPECT_TRUE(memory.Stat(kShare + "\\D1\\LOCKED")->read_only);
+  EXPECT_TRUE(memory.Stat(kShare + "\\EMPTY")->directory);
+  char buffer[16] = {};
+  EXPECT_EQ(changed->ReadAt(0, sizeof buffer, buffer), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "before");
+  EXPECT_EQ(kept->ReadAt(0, sizeof buffer, buffer), 4u);
+
+  // The snapshot keeps its own bytes: what the restored tree is given later does not reach it.
+  changed->WriteAt(0, "X", 1);
+  memory.Restore(snapshot);
+  EXPECT_EQ(memory.ReadFile(kShare + "\\D1\\CHANGED"), "before");
+}
+
 // Share paths reach the backend, everything else the platform underneath; copies cross between
 // the two either way.
 TEST_F(MemoryShareBackendTest, RoutingPlatformSendsSharePathsToTheBackend) {
