@@ -78,9 +78,9 @@ class FileLineReader : public TextReader {
   std::unique_ptr<RandomAccessFile> file_;
   std::optional<OpenStatus> opened_;
   std::unique_ptr<char[]> buffer_;
-  size_t capacity_ = 0;  // bytes buffer_ holds
+  size_t capacity_ = 0;     // bytes buffer_ holds
   size_t ask_ = kFirstAsk;  // the next read's size when the open gave no length
-  size_t filled_ = 0;  // bytes of buffer_ from the last read
+  size_t filled_ = 0;       // bytes of buffer_ from the last read
   uint64_t offset_ = 0;
   size_t pos_ = 0;
   bool eof_ = false;
