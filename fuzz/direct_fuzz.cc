@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
@@ -25,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;
   if (size < 4) return 0;
   fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
-  share.Begin();
+  share.Begin(fuzz::BuildDataFile);
   const int32_t record_length = ((data[0] << 8 | data[1]) % 512) + 1;
   const int32_t last_record = data[2];
   const uint8_t deletes = data[3];
-  const std::string bytes = fuzz::Input(data + 4, size - 4);
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 4), size - 4);
   try {
     auto file = fuzz::PlaceLogicalFile(bytes, "L", 2, record_length, last_record);
     bool orb = true;

@@ -8,13 +8,26 @@
 
 namespace brimvale::fuzz {
 
-std::shared_ptr<cLogicalFile> PlaceLogicalFile(const std::string& bytes, const std::string& type,
+namespace {
+
+const char* const kDataFileShare = "KELDLNK";
+const char* const kDataFile = "D1\\FUZZDB";
+
+}  // namespace
+
+void BuildDataFile(hostbuilder::HostBuilder& host) {
+  host.WriteFile(kDataFileShare, kDataFile, "");
+}
+
+std::shared_ptr<cLogicalFile> PlaceLogicalFile(std::string_view bytes, const std::string& type,
                                                int32_t position, int32_t record_length,
                                                int32_t last_record) {
   FuzzShare& share = FuzzShare::Get();
-  share.host().WriteFile(
-      "KELDLNK", "D1\\FUZZDB",
-      std::string(static_cast<size_t>(position) * host_format::kBlockSize, '\0') + bytes);
+  // One image for the process: it keeps its capacity from input to input.
+  static std::string* image = new std::string();
+  image->assign(static_cast<size_t>(position) * host_format::kBlockSize, '\0');
+  image->append(bytes);
+  share.host().WriteFile(kDataFileShare, kDataFile, *image);
   Process().open_files = std::make_shared<cOpenFiles>();
   auto file = std::make_shared<cLogicalFile>();
   file->FileName = "FUZZ";

@@ -7,14 +7,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "hostbuilder/host_builder.h"
 #include "logical/c_logical_file.h"
 
 namespace brimvale::fuzz {
 
+// Writes the data file empty into the host every input starts from (FuzzShare::Begin's build), so
+// that each input's bytes are written over it in place rather than as a new file.
+void BuildDataFile(hostbuilder::HostBuilder& host);
+
 // Writes bytes as "\\host1\KELDLNK\D1\FUZZDB" from block position on and returns the logical
 // file over it (the open-file table is created).
-std::shared_ptr<cLogicalFile> PlaceLogicalFile(const std::string& bytes, const std::string& type,
+std::shared_ptr<cLogicalFile> PlaceLogicalFile(std::string_view bytes, const std::string& type,
                                                int32_t position, int32_t record_length,
                                                int32_t last_record);
 

@@ -12,9 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;
   fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
-  share.Begin([](hostbuilder::HostBuilder& host) {
+  share.Begin([&share](hostbuilder::HostBuilder& host) {
     host.WriteTtymap({"PC01 12,4"});
     host.WriteLinksFile({{":D1:LINEL", "D1:FILE12"}});
+    share.WriteTemp(kCatalogFile, "");  // each input is written over it in place
   });
   const std::string text = fuzz::Input(data, size);
   for (const char* key : {"Server", "Directory", "CustomerNumber", ""}) {

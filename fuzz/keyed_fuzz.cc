@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "codec/host_formats.h"
 #include "fuzz_files.h"
@@ -42,8 +43,8 @@ void Walk(const std::shared_ptr<brimvale::cLogicalFile>& index, std::string buff
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;
   fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
-  share.Begin();
-  const std::string bytes = fuzz::Input(data, size);
+  share.Begin(fuzz::BuildDataFile);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto blocks = static_cast<int32_t>(size / host_format::kBlockSize);
   try {
     auto index =
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)KCount(index, orb);
     } catch (const BBError&) {
     }
-    std::string first_key = bytes.size() >= 520 ? bytes.substr(516, 4) : std::string("A");
+    std::string first_key =
+        bytes.size() >= 520 ? std::string(bytes.substr(516, 4)) : std::string("A");
     for (const std::string& wanted :
          {std::string(), first_key, std::string(8, '\x7f'), std::string(16, '\xff')}) {
       std::string buff;

@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;
   fuzz::FuzzShare& share = fuzz::FuzzShare::Get();
-  share.Begin();
+  // The file is in the built host, so each input is written over it in place.
+  share.Begin([](hostbuilder::HostBuilder& host) { host.WriteFile("KELDLNK", "LINKSFILE", ""); });
   share.host().WriteFile("KELDLNK", "LINKSFILE", fuzz::Input(data, size));
   try {
     std::shared_ptr<cLinks> links = cLinks::Load();

@@ -1,6 +1,7 @@
 #include "platform/error.h"
 
 #include <limits>
+#include <utility>
 
 namespace brimvale {
 
@@ -22,8 +23,9 @@ std::string StandardDescription(int32_t number) {
   return "Application-defined or object-defined error";
 }
 
-void Raise(int32_t number, const std::string& source, const std::string& description) {
-  throw BBError(number, source, description.empty() ? StandardDescription(number) : description);
+void Raise(int32_t number, std::string source, std::string description) {
+  if (description.empty()) description = StandardDescription(number);
+  throw BBError(number, std::move(source), std::move(description));
 }
 
 void RaiseStandard(int32_t number) { Raise(number, kRuntimeSource, StandardDescription(number)); }

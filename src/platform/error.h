@@ -39,9 +39,10 @@ inline constexpr const char* kRuntimeSource = "Brimvale";
 // "Application-defined or object-defined error" for any number without one.
 std::string StandardDescription(int32_t number);
 
-// Raises BBError. An empty description is replaced by StandardDescription(number).
-[[noreturn]] void Raise(int32_t number, const std::string& source = kRuntimeSource,
-                        const std::string& description = std::string());
+// Raises BBError. An empty description is replaced by StandardDescription(number). Both texts are
+// taken by value and moved into the error: damaged files raise often, and a copy costs.
+[[noreturn]] void Raise(int32_t number, std::string source = kRuntimeSource,
+                        std::string description = std::string());
 
 // Raises one of the standard run-time errors with its standard description.
 [[noreturn]] void RaiseStandard(int32_t number);
