@@ -67,7 +67,10 @@ std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
     std::fill(chunk.get() + got, chunk.get() + whole, '\0');
     for (size_t at = 0; at < whole; at += kEntryLength) {
       std::string_view entry(chunk.get() + at, kEntryLength);
-      if (TrunView(entry.substr(kEntryNamePos - 1, kEntryNameWidth), 1) != name) continue;
+      const std::string_view field = entry.substr(kEntryNamePos - 1, kEntryNameWidth);
+      // The trimmed name starts where the field does: most entries differ at the first byte.
+      if (!name.empty() && field[0] != name[0]) continue;
+      if (TrunView(field, 1) != name) continue;
       auto found = std::make_shared<cLogicalFile>();
       found->FileType = std::string(1, entry[kEntryTypePos - 1]);
       found->Flags = Unpack("C", entry, kEntryFlagsPos);

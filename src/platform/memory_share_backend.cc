@@ -58,12 +58,17 @@ class MemoryFile : public RandomAccessFile {
 
 MemoryShareBackend::MemoryShareBackend() : tree_(std::make_shared<Tree>()) {}
 
-std::optional<std::string> MemoryShareBackend::Key(const std::string& unc) {
-  return JoinSharePath(unc, '\\');
+std::optional<std::string_view> MemoryShareBackend::Key(const std::string& unc,
+                                                        std::string& joined) {
+  if (auto view = JoinedSharePathView(unc)) return view;
+  auto key = JoinSharePath(unc, '\\');
+  if (!key) return std::nullopt;
+  joined = std::move(*key);
+  return joined;
 }
 
 std::string MemoryShareBackend::Key(const std::string& unc, const char* fixture_call) {
-  auto key = Key(unc);
+  auto key = JoinSharePath(unc, '\\');
   if (!key) {
     throw std::invalid_argument(std::string("MemoryShareBackend::") + fixture_call +
                                 ": not a share path: " + unc);
@@ -71,16 +76,16 @@ std::string MemoryShareBackend::Key(const std::string& unc, const char* fixture_
   return *key;
 }
 
-std::string MemoryShareBackend::ParentKey(const std::string& key) {
-  const std::string::size_type slash = key.rfind('\\');
-  return slash == std::string::npos ? std::string() : key.substr(0, slash);
+std::string_view MemoryShareBackend::ParentKey(std::string_view key) {
+  const std::string_view::size_type slash = key.rfind('\\');
+  return slash == std::string_view::npos ? std::string_view() : key.substr(0, slash);
 }
 
-void MemoryShareBackend::MakeDirectories(const std::string& key) {
+void MemoryShareBackend::MakeDirectories(std::string_view key) {
   auto& nodes = tree_->nodes;
-  for (std::string::size_type at = key.find('\\');; at = key.find('\\', at + 1)) {
+  for (std::string_view::size_type at = key.find('\\');; at = key.find('\\', at + 1)) {
     // Looked up as a view first: the folders of a path are there far more often than not.
-    const std::string_view folder = std::string_view(key).substr(0, at);
+    const std::string_view folder = key.substr(0, at);
     auto found = nodes.find(folder);
     if (found == nodes.end()) found = nodes.emplace(std::string(folder), Node{}).first;
     found->second.directory = true;
@@ -89,7 +94,7 @@ void MemoryShareBackend::MakeDirectories(const std::string& key) {
   }
 }
 
-MemoryShareBackend::Node* MemoryShareBackend::Find(const std::string& key) {
+MemoryShareBackend::Node* MemoryShareBackend::Find(std::string_view key) {
   auto found = tree_->nodes.find(key);
   return found == tree_->nodes.end() ? nullptr : &found->second;
 }
@@ -180,20 +185,22 @@ std::vector<std::string> MemoryShareBackend::Paths() const {
 }
 
 std::optional<FileAttributes> MemoryShareBackend::Stat(const std::string& unc) {
-  auto key = Key(unc);
+  std::string joined;
+  auto key = Key(unc, joined);
   if (!key) return std::nullopt;
   const Node* node = Find(*key);
   if (node == nullptr) return std::nullopt;
   FileAttributes attributes;
   attributes.directory = node->directory;
-  const std::string::size_type slash = key->rfind('\\');
+  const std::string_view::size_type slash = key->rfind('\\');
   attributes.hidden = (*key)[slash + 1] == '.';
   attributes.read_only = node->read_only;
   return attributes;
 }
 
 std::unique_ptr<RandomAccessFile> MemoryShareBackend::Open(const std::string& unc, OpenMode mode) {
-  auto key = Key(unc);
+  std::string joined;
+  auto key = Key(unc, joined);
   if (!key) RaiseFile(kErrFileNotFound, "Open", unc);
   Node* node = Find(*key);
   if (node == nullptr) {
@@ -202,7 +209,7 @@ std::unique_ptr<RandomAccessFile> MemoryShareBackend::Open(const std::string& un
     if (mode == OpenMode::kExisting || mode == OpenMode::kReadOnly) {
       RaiseFile(kErrFileNotFound, "Open", unc);
     }
-    node = &tree_->nodes[*key];
+    node = &tree_->nodes.try_emplace(std::string(*key)).first->second;
     node->bytes = std::make_shared<std::string>();
   }
   if (node->directory) RaiseFile(kErrPathFileAccess, "Open", unc);
@@ -213,7 +220,8 @@ std::unique_ptr<RandomAccessFile> MemoryShareBackend::Open(const std::string& un
 }
 
 std::unique_ptr<TextReader> MemoryShareBackend::OpenText(const std::string& unc) {
-  auto key = Key(unc);
+  std::string joined;
+  auto key = Key(unc, joined);
   if (!key) return nullptr;
   const Node* node = Find(*key);
   if (node == nullptr || node->directory) return nullptr;
@@ -221,11 +229,12 @@ std::unique_ptr<TextReader> MemoryShareBackend::OpenText(const std::string& unc)
 }
 
 std::vector<std::string> MemoryShareBackend::List(const std::string& unc) {
-  auto key = Key(unc);
+  std::string joined;
+  auto key = Key(unc, joined);
   if (!key) return {};
   const Node* node = Find(*key);
   if (node == nullptr || !node->directory) return {};
-  const std::string below = *key + '\\';
+  const std::string below = std::string(*key) + '\\';
   std::vector<std::string> names;
   for (auto it = tree_->nodes.lower_bound(below);
        it != tree_->nodes.end() && it->first.compare(0, below.size(), below) == 0; ++it) {
@@ -235,20 +244,20 @@ std::vector<std::string> MemoryShareBackend::List(const std::string& unc) {
   return names;
 }
 
-void MemoryShareBackend::RaiseIfNoFolder(const std::string& key, const char* source,
+void MemoryShareBackend::RaiseIfNoFolder(std::string_view key, const char* source,
                                          const std::string& unc) {
-  const std::string parent = ParentKey(key);
+  const std::string_view parent = ParentKey(key);
   const Node* folder = Find(parent);
   if (folder != nullptr && folder->directory) return;
   // A missing share is a missing file, as for the other backends; a missing folder inside a
   // share is a missing path.
-  const bool share_exists = parent.find('\\') != std::string::npos && Find(ShareKey(key));
+  const bool share_exists = parent.find('\\') != std::string_view::npos && Find(ShareKey(key));
   RaiseFile(share_exists ? kErrPathNotFound : kErrFileNotFound, source, unc);
 }
 
-std::string MemoryShareBackend::ShareKey(const std::string& key) {
-  const std::string::size_type first = key.find('\\');
-  const std::string::size_type second = key.find('\\', first + 1);
+std::string_view MemoryShareBackend::ShareKey(std::string_view key) {
+  const std::string_view::size_type first = key.find('\\');
+  const std::string_view::size_type second = key.find('\\', first + 1);
   return key.substr(0, second);
 }
 
@@ -261,10 +270,11 @@ void MemoryShareBackend::CopyFromLocal(const std::string& local, const std::stri
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) RaiseFile(kErrDeviceIo, "FileCopy", local);
 
-  auto key = Key(unc);
+  std::string joined;
+  auto key = Key(unc, joined);
   if (!key) RaiseFile(kErrFileNotFound, "FileCopy", unc);
   RaiseIfNoFolder(*key, "FileCopy", unc);
-  Node& node = tree_->nodes[*key];
+  Node& node = tree_->nodes.try_emplace(std::string(*key)).first->second;
   if (node.directory) RaiseFile(kErrPathFileAccess, "FileCopy", unc);
   if (node.read_only) RaiseFile(kErrPermissionDenied, "FileCopy", unc);
   // A new body, as a copy renamed over the target leaves files already open on the old one.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/share_backend.h"
@@ -71,18 +72,20 @@ class MemoryShareBackend : public ShareBackend {
     Nodes nodes;
   };
 
-  // The tree key of a share path; nothing when the parser refuses it.
-  static std::optional<std::string> Key(const std::string& unc);
+  // The tree key of a share path: a view into unc itself when it is already in the joined form (as
+  // the system writes share paths), else into joined, which it fills. Nothing when the parser
+  // refuses the path.
+  static std::optional<std::string_view> Key(const std::string& unc, std::string& joined);
   static std::string Key(const std::string& unc, const char* fixture_call);
   // The key of the directory holding a key ("" for a server's share root).
-  static std::string ParentKey(const std::string& key);
+  static std::string_view ParentKey(std::string_view key);
   // The key of the share a key lies in ("server\share").
-  static std::string ShareKey(const std::string& key);
+  static std::string_view ShareKey(std::string_view key);
   // Raises as an open or copy of a missing name in a missing folder does: 76, or 53 when the
   // share itself is missing. Returns when the folder exists.
-  void RaiseIfNoFolder(const std::string& key, const char* source, const std::string& unc);
-  void MakeDirectories(const std::string& key);
-  Node* Find(const std::string& key);
+  void RaiseIfNoFolder(std::string_view key, const char* source, const std::string& unc);
+  void MakeDirectories(std::string_view key);
+  Node* Find(std::string_view key);
 
   std::shared_ptr<Tree> tree_;
 };

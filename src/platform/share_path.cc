@@ -67,6 +67,16 @@ std::optional<std::string> JoinSharePath(std::string_view path, char separator) 
   return joined;
 }
 
+std::optional<std::string_view> JoinedSharePathView(std::string_view path) {
+  // The joined form is as long as the path less its two leading backslashes only when no empty
+  // component was skipped.
+  size_t joined = 0;
+  const bool accepted = ForEachPart(
+      path, [&](std::string_view part) { joined += (joined == 0 ? 0 : 1) + part.size(); });
+  if (!accepted || joined != path.size() - 2) return std::nullopt;
+  return path.substr(2);
+}
+
 std::optional<std::string> MapSharePath(std::string_view root, std::string_view path) {
   // Without a root the mapping would land at the top of the local file system.
   if (root.empty()) return std::nullopt;

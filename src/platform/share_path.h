@@ -30,6 +30,11 @@ std::optional<SharePath> ParseSharePath(std::string_view path);
 // the joined form (a tree key, a mapped path) ask for it on every file access.
 std::optional<std::string> JoinSharePath(std::string_view path, char separator);
 
+// What JoinSharePath(path, '\\') gives, as a view into path itself, when path is already in that
+// form ("\\server\share\a", no empty component and no trailing backslash: how the system writes
+// share paths); nothing when it is not, or when ParseSharePath refuses it.
+std::optional<std::string_view> JoinedSharePathView(std::string_view path);
+
 // "\\server\share\rest" -> root + "/server/share/rest"; nothing when ParseSharePath refuses it or
 // root is empty.
 std::optional<std::string> MapSharePath(std::string_view root, std::string_view path);

@@ -100,10 +100,20 @@ TEST(SharePathMapping, MapsAndRefuses) {
     const std::optional<std::string> joined = JoinSharePath(c.path, '\\');
     ASSERT_EQ(parsed.has_value(), c.mapped.has_value()) << c.path;
     ASSERT_EQ(joined.has_value(), c.mapped.has_value()) << c.path;
-    if (!parsed) continue;
+    if (!parsed) {
+      EXPECT_FALSE(JoinedSharePathView(c.path)) << c.path;
+      continue;
+    }
     std::string parts = parsed->server + '\\' + parsed->share;
     for (const std::string& part : parsed->rest) parts += '\\' + part;
     EXPECT_EQ(*joined, parts) << c.path;
+    // The view into the path is offered exactly when the path is already the joined form.
+    const std::optional<std::string_view> view = JoinedSharePathView(c.path);
+    if (c.path.substr(2) == *joined) {
+      EXPECT_EQ(view, std::optional<std::string_view>(*joined)) << c.path;
+    } else {
+      EXPECT_FALSE(view) << c.path;
+    }
   }
 }
 
