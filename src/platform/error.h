@@ -6,20 +6,22 @@
 // the caller unchanged. Routines with step-level suppression catch BBError only.
 
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 #include "platform/error_table.h"
 
 namespace brimvale {
 
-class BBError : public std::runtime_error {
+// what() is the description, held once: damaged files raise often, and each copy costs.
+class BBError : public std::exception {
  public:
   BBError(int32_t number, std::string source, std::string description);
 
   int32_t number() const { return number_; }
   const std::string& source() const { return source_; }
   const std::string& description() const { return description_; }
+  const char* what() const noexcept override { return description_.c_str(); }
 
  private:
   int32_t number_;
