@@ -6,9 +6,7 @@
 namespace brimvale {
 
 BBError::BBError(int32_t number, std::string source, std::string description)
-    : number_(number),
-      source_(std::move(source)),
-      description_(std::move(description)) {}
+    : number_(number), source_(std::move(source)), description_(std::move(description)) {}
 
 std::string StandardDescription(int32_t number) {
   switch (number) {
