@@ -12,8 +12,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "hostbuilder/host_builder.h"
 #include "platform/memory_share_backend.h"

@@ -141,8 +141,6 @@ void MemoryShareBackend::SetReadOnly(const std::string& unc, bool read_only) {
   node->read_only = read_only;
 }
 
-void MemoryShareBackend::Clear() { tree_->nodes.clear(); }
-
 MemoryShareBackend::Snapshot MemoryShareBackend::Save() const {
   Snapshot snapshot;
   for (const auto& [key, node] : tree_->nodes) {

@@ -40,8 +40,6 @@ class MemoryShareBackend : public ShareBackend {
   bool Remove(const std::string& unc);
   // A read-only file opens for reading only: opening it to write raises 70.
   void SetReadOnly(const std::string& unc, bool read_only);
-  // Removes every server's shares.
-  void Clear();
   // Every file and directory, as share paths, in name order.
   std::vector<std::string> Paths() const;
 
