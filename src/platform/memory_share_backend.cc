@@ -58,8 +58,8 @@ class MemoryFile : public RandomAccessFile {
 
 MemoryShareBackend::MemoryShareBackend() : tree_(std::make_shared<Tree>()) {}
 
-std::optional<std::string_view> MemoryShareBackend::Key(const std::string& unc,
-                                                        std::string& joined) {
+std::optional<std::string_view> MemoryShareBackend::LookupKey(const std::string& unc,
+                                                              std::string& joined) {
   if (auto view = JoinedSharePathView(unc)) return view;
   auto key = JoinSharePath(unc, '\\');
   if (!key) return std::nullopt;
@@ -184,7 +184,7 @@ std::vector<std::string> MemoryShareBackend::Paths() const {
 
 std::optional<FileAttributes> MemoryShareBackend::Stat(const std::string& unc) {
   std::string joined;
-  auto key = Key(unc, joined);
+  auto key = LookupKey(unc, joined);
   if (!key) return std::nullopt;
   const Node* node = Find(*key);
   if (node == nullptr) return std::nullopt;
@@ -198,7 +198,7 @@ std::optional<FileAttributes> MemoryShareBackend::Stat(const std::string& unc) {
 
 std::unique_ptr<RandomAccessFile> MemoryShareBackend::Open(const std::string& unc, OpenMode mode) {
   std::string joined;
-  auto key = Key(unc, joined);
+  auto key = LookupKey(unc, joined);
   if (!key) RaiseFile(kErrFileNotFound, "Open", unc);
   Node* node = Find(*key);
   if (node == nullptr) {
@@ -219,7 +219,7 @@ std::unique_ptr<RandomAccessFile> MemoryShareBackend::Open(const std::string& un
 
 std::unique_ptr<TextReader> MemoryShareBackend::OpenText(const std::string& unc) {
   std::string joined;
-  auto key = Key(unc, joined);
+  auto key = LookupKey(unc, joined);
   if (!key) return nullptr;
   const Node* node = Find(*key);
   if (node == nullptr || node->directory) return nullptr;
@@ -228,7 +228,7 @@ std::unique_ptr<TextReader> MemoryShareBackend::OpenText(const std::string& unc)
 
 std::vector<std::string> MemoryShareBackend::List(const std::string& unc) {
   std::string joined;
-  auto key = Key(unc, joined);
+  auto key = LookupKey(unc, joined);
   if (!key) return {};
   const Node* node = Find(*key);
   if (node == nullptr || !node->directory) return {};
@@ -269,7 +269,7 @@ void MemoryShareBackend::CopyFromLocal(const std::string& local, const std::stri
   if (in.bad()) RaiseFile(kErrDeviceIo, "FileCopy", local);
 
   std::string joined;
-  auto key = Key(unc, joined);
+  auto key = LookupKey(unc, joined);
   if (!key) RaiseFile(kErrFileNotFound, "FileCopy", unc);
   RaiseIfNoFolder(*key, "FileCopy", unc);
   Node& node = tree_->nodes.try_emplace(std::string(*key)).first->second;

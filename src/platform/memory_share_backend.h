@@ -73,7 +73,7 @@ class MemoryShareBackend : public ShareBackend {
   // The tree key of a share path: a view into unc itself when it is already in the joined form (as
   // the system writes share paths), else into joined, which it fills. Nothing when the parser
   // refuses the path.
-  static std::optional<std::string_view> Key(const std::string& unc, std::string& joined);
+  static std::optional<std::string_view> LookupKey(const std::string& unc, std::string& joined);
   static std::string Key(const std::string& unc, const char* fixture_call);
   // The key of the directory holding a key ("" for a server's share root).
   static std::string_view ParentKey(std::string_view key);
