@@ -1,5 +1,9 @@
 #include "codec/field_codec.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "platform/cp1252.h"
 #include "platform/error.h"
 
@@ -16,10 +20,11 @@ CodeShape LookUp(std::string_view upper_code) {
 }
 
 [[noreturn]] void RaiseUnknown(const char* source, std::string_view upper_code) {
-  std::string description = "Unknown OpCode = \"";
-  description.append(upper_code);
-  description += '"';
-  Raise(kErrUnknownOpCode, source, description);
+  constexpr std::string_view kHead = "Unknown OpCode = \"";
+  std::string description;
+  description.reserve(kHead.size() + upper_code.size() + 1);
+  description.append(kHead).append(upper_code).push_back('"');
+  Raise(kErrUnknownOpCode, source, std::move(description));
 }
 
 // Checks the code, the length and the position in the order the callers rely on: unknown code
@@ -32,14 +37,19 @@ CodeShape Check(bool packing, std::string_view upper_code, size_t data_length, i
   // 64-bit so that a position near the 32-bit limit cannot wrap past the check.
   const int64_t last = static_cast<int64_t>(Position) + info.width - 1;
   if (static_cast<int64_t>(data_length) < last) {
-    std::string description =
+    // Built in one piece: a damaged record raises here for every field past its end.
+    const std::string_view head =
         packing ? "Invalid Subscript.  Pack \"" : "Invalid Subscript.  UnPack(\"";
-    description.append(upper_code);
-    description += "\", Data$, ";
-    description += PlainDecimal(Position);
-    description += packing ? "   Len(Data$) = " : ")   Len(Data$) = ";
-    description += PlainDecimal(static_cast<int64_t>(data_length));
-    Raise(kErrFieldPastEnd, source, description);
+    const std::string_view middle = "\", Data$, ";
+    const std::string_view length_label = packing ? "   Len(Data$) = " : ")   Len(Data$) = ";
+    const std::string position = PlainDecimal(Position);
+    const std::string length = PlainDecimal(static_cast<int64_t>(data_length));
+    std::string description;
+    description.reserve(head.size() + upper_code.size() + middle.size() + position.size() +
+                        length_label.size() + length.size());
+    description.append(head).append(upper_code).append(middle).append(position);
+    description.append(length_label).append(length);
+    Raise(kErrFieldPastEnd, source, std::move(description));
   }
   if (Position < 1) RaiseStandard(kErrInvalidCall);
   return info;
