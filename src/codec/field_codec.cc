@@ -19,39 +19,44 @@ CodeShape LookUp(std::string_view upper_code) {
   return codec_internal::kCodeShapes[static_cast<unsigned char>(upper_code[0])];
 }
 
-[[noreturn]] void RaiseUnknown(const char* source, std::string_view upper_code) {
+BBError UnknownCodeError(const char* source, std::string_view upper_code) {
   constexpr std::string_view kHead = "Unknown OpCode = \"";
   std::string description;
   description.reserve(kHead.size() + upper_code.size() + 1);
   description.append(kHead).append(upper_code).push_back('"');
-  Raise(kErrUnknownOpCode, source, std::move(description));
+  return BBError(kErrUnknownOpCode, source, std::move(description));
+}
+
+BBError FieldPastEndError(bool packing, std::string_view upper_code, size_t data_length,
+                          int32_t Position) {
+  const std::string_view head =
+      packing ? "Invalid Subscript.  Pack \"" : "Invalid Subscript.  UnPack(\"";
+  const std::string_view middle = "\", Data$, ";
+  const std::string_view length_label = packing ? "   Len(Data$) = " : ")   Len(Data$) = ";
+  const std::string position = PlainDecimal(Position);
+  const std::string length = PlainDecimal(static_cast<int64_t>(data_length));
+  std::string description;
+  description.reserve(head.size() + upper_code.size() + middle.size() + position.size() +
+                      length_label.size() + length.size());
+  description.append(head).append(upper_code).append(middle).append(position);
+  description.append(length_label).append(length);
+  return BBError(kErrFieldPastEnd, packing ? "Pack" : "UnPack", std::move(description));
 }
 
 // Checks the code, the length and the position in the order the callers rely on: unknown code
 // (100), then the field's end against the length of Data (31, before any byte is read), then a
-// position below 1 (5). Returns the code's description.
+// position below 1 (5). Returns the code's description. The errors are thrown here, where they
+// are found: a damaged record raises for every field past its end, and each frame between here
+// and the handler costs the unwinder.
 CodeShape Check(bool packing, std::string_view upper_code, size_t data_length, int32_t Position) {
-  const char* source = packing ? "Pack" : "UnPack";
   const CodeShape info = LookUp(upper_code);
-  if (info.width == 0) RaiseUnknown(source, upper_code);
+  if (info.width == 0) throw UnknownCodeError(packing ? "Pack" : "UnPack", upper_code);
   // 64-bit so that a position near the 32-bit limit cannot wrap past the check.
   const int64_t last = static_cast<int64_t>(Position) + info.width - 1;
   if (static_cast<int64_t>(data_length) < last) {
-    // Built in one piece: a damaged record raises here for every field past its end.
-    const std::string_view head =
-        packing ? "Invalid Subscript.  Pack \"" : "Invalid Subscript.  UnPack(\"";
-    const std::string_view middle = "\", Data$, ";
-    const std::string_view length_label = packing ? "   Len(Data$) = " : ")   Len(Data$) = ";
-    const std::string position = PlainDecimal(Position);
-    const std::string length = PlainDecimal(static_cast<int64_t>(data_length));
-    std::string description;
-    description.reserve(head.size() + upper_code.size() + middle.size() + position.size() +
-                        length_label.size() + length.size());
-    description.append(head).append(upper_code).append(middle).append(position);
-    description.append(length_label).append(length);
-    Raise(kErrFieldPastEnd, source, std::move(description));
+    throw FieldPastEndError(packing, upper_code, data_length, Position);
   }
-  if (Position < 1) RaiseStandard(kErrInvalidCall);
+  if (Position < 1) throw StandardError(kErrInvalidCall);
   return info;
 }
 

@@ -17,8 +17,12 @@ std::string IndexDamagedDescription(const cLogicalFile& file, int32_t block) {
   return description;
 }
 
+BBError IndexDamagedError(const cLogicalFile& file, int32_t block, const char* source) {
+  return BBError(kErrIndexDamaged, source, IndexDamagedDescription(file, block));
+}
+
 void RaiseIndexDamaged(const cLogicalFile& file, int32_t block, const char* source) {
-  Raise(kErrIndexDamaged, source, IndexDamagedDescription(file, block));
+  throw IndexDamagedError(file, block, source);
 }
 
 }  // namespace brimvale

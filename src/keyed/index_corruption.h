@@ -8,6 +8,7 @@
 #include <string>
 
 #include "logical/c_logical_file.h"
+#include "platform/error.h"
 
 namespace brimvale {
 
@@ -15,8 +16,13 @@ namespace brimvale {
 // decimal (block 0 is the header).
 std::string IndexDamagedDescription(const cLogicalFile& file, int32_t block);
 
-// Raises kErrIndexDamaged with source (the key operation that found the damage, "KFind",
-// "KNext", ...) and the description above.
+// The error itself: kErrIndexDamaged with source (the key operation that found the damage,
+// "KFind", "KNext", ...) and the description above. The key operations throw it where they find
+// the damage: a damaged index raises on every operation, and each frame between the check and
+// the handler costs the unwinder.
+BBError IndexDamagedError(const cLogicalFile& file, int32_t block, const char* source);
+
+// Raises IndexDamagedError(file, block, source).
 [[noreturn]] void RaiseIndexDamaged(const cLogicalFile& file, int32_t block, const char* source);
 
 }  // namespace brimvale

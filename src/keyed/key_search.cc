@@ -28,7 +28,7 @@ class IndexReader {
   IndexReader(const cLogicalFile& file, const char* source, bool& orb)
       : file_(file), source_(source), orb_(orb) {}
 
-  [[noreturn]] void Damaged(int32_t block) const { RaiseIndexDamaged(file_, block, source_); }
+  [[noreturn]] void Damaged(int32_t block) const { throw IndexDamagedError(file_, block, source_); }
 
   // Reads the 512-byte header block into dest and returns its slot size, checked.
   int32_t ReadHeader(char* dest) {

@@ -25,7 +25,11 @@ void Raise(int32_t number, std::string source, std::string description) {
   throw BBError(number, std::move(source), std::move(description));
 }
 
-void RaiseStandard(int32_t number) { Raise(number, kRuntimeSource, StandardDescription(number)); }
+BBError StandardError(int32_t number) {
+  return BBError(number, kRuntimeSource, StandardDescription(number));
+}
+
+void RaiseStandard(int32_t number) { throw StandardError(number); }
 
 void RaiseOverflow() { RaiseStandard(kErrOverflow); }
 

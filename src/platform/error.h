@@ -3,7 +3,10 @@
 
 // The one error type of the system. Every failure carries a number, a source (a short routine
 // name such as "iLreadFile") and a description; errors are raised with Raise() and passed on to
-// the caller unchanged. Routines with step-level suppression catch BBError only.
+// the caller unchanged. Routines with step-level suppression catch BBError only. Checks that fail
+// often on damaged input (a damaged index, a field past the end of its record) build the error
+// out of line and throw it where they fail (throw StandardError(5)): every frame between the
+// check and its handler costs the unwinder.
 
 #include <cstdint>
 #include <exception>
@@ -46,7 +49,9 @@ std::string StandardDescription(int32_t number);
 [[noreturn]] void Raise(int32_t number, std::string source = kRuntimeSource,
                         std::string description = std::string());
 
-// Raises one of the standard run-time errors with its standard description.
+// One of the standard run-time errors with its standard description, and its raise. Checks that
+// fail often on damaged input throw StandardError where they fail, sparing the unwinder a frame.
+BBError StandardError(int32_t number);
 [[noreturn]] void RaiseStandard(int32_t number);
 
 // Signed 32-bit arithmetic that raises the overflow error (6) instead of wrapping. Inline: every
