@@ -23,21 +23,22 @@ uint64_t FileNumberTable::Open(Platform& platform, int32_t number, const std::st
   if (slot.file) RaiseStandard(kErrFileAlreadyOpen);
   slot.file = platform.Open(path, mode);
   slot.serial = next_serial_++;
+  ++open_count_;
   return slot.serial;
 }
 
 void FileNumberTable::Close(int32_t number) {
   if (!InRange(number)) return;
   Slot& slot = slots_[static_cast<size_t>(number)];
+  if (!slot.file) return;
   slot.file.reset();
   slot.serial = 0;
+  --open_count_;
 }
 
 void FileNumberTable::CloseAll() {
-  // An empty slot has nothing to release; a reset of the process would otherwise touch all 255.
-  for (int32_t n = 1; n <= kMaxFileNumber; ++n) {
-    if (slots_[static_cast<size_t>(n)].file) Close(n);
-  }
+  // Stops at the last open file: a reset of the process usually finds one or two.
+  for (int32_t n = 1; n <= kMaxFileNumber && open_count_ > 0; ++n) Close(n);
 }
 
 bool FileNumberTable::IsOpen(int32_t number) const {

@@ -58,6 +58,7 @@ class FileNumberTable {
   };
   std::array<Slot, kMaxFileNumber + 1> slots_;  // index 0 unused
   uint64_t next_serial_ = 1;
+  int32_t open_count_ = 0;  // slots holding a file
 };
 
 // Closes a file number of a table on every way out of a scope.
