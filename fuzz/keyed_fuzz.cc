@@ -20,8 +20,14 @@ namespace {
 // repeats the same steps.
 constexpr int kMaxSteps = 256;
 
-void Walk(const std::shared_ptr<brimvale::cLogicalFile>& index, std::string buff, std::string key,
-          bool forward) {
+// Walks from a copy of the cursor, so that both directions start from the same place. The copies
+// keep their capacity from walk to walk and input to input.
+void Walk(const std::shared_ptr<brimvale::cLogicalFile>& index, const std::string& from_buff,
+          const std::string& from_key, bool forward) {
+  static std::string buff;
+  static std::string key;
+  buff.assign(from_buff);
+  key.assign(from_key);
   int32_t rec = 0;
   bool orb = true;
   for (int step = 0; step < kMaxSteps; ++step) {
@@ -55,12 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)KCount(index, orb);
     } catch (const BBError&) {
     }
-    std::string first_key =
-        bytes.size() >= 520 ? std::string(bytes.substr(516, 4)) : std::string("A");
-    for (const std::string& wanted :
-         {std::string(), first_key, std::string(8, '\x7f'), std::string(16, '\xff')}) {
-      std::string buff;
-      std::string key = wanted;
+    static const std::string kHigh(8, '\x7f');
+    static const std::string kHighest(16, '\xff');
+    const std::string_view first_key = bytes.size() >= 520 ? bytes.substr(516, 4) : "A";
+    // Each search starts from an empty cursor; the strings keep their capacity between inputs.
+    static std::string buff;
+    static std::string key;
+    for (const std::string_view wanted :
+         {std::string_view(), first_key, std::string_view(kHigh), std::string_view(kHighest)}) {
+      buff.clear();
+      key.assign(wanted);
       int32_t rec = 0;
       try {
         KFind(index, buff, key, rec, orb);
@@ -70,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Walk(index, buff, key, true);
       Walk(index, buff, key, false);
     }
-    std::string buff;
-    std::string key;
+    buff.clear();
+    key.clear();
     int32_t rec = 0;
     try {
       KLast(index, buff, key, rec, orb);
