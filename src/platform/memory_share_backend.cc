@@ -101,14 +101,15 @@ MemoryShareBackend::Node* MemoryShareBackend::Find(std::string_view key) {
 
 void MemoryShareBackend::WriteFile(const std::string& unc, const std::string& bytes) {
   const std::string key = Key(unc, "WriteFile");
-  MakeDirectories(ParentKey(key));
-  Node& node = tree_->nodes[key];
   // A file that is there is rewritten in place, as writing it on disk would: files open on it
-  // see the new bytes.
-  if (!node.directory && node.bytes) {
-    *node.bytes = bytes;
+  // see the new bytes. Its folders are there already.
+  if (auto found = tree_->nodes.find(key);
+      found != tree_->nodes.end() && !found->second.directory && found->second.bytes) {
+    *found->second.bytes = bytes;
     return;
   }
+  MakeDirectories(ParentKey(key));
+  Node& node = tree_->nodes[key];
   node.directory = false;
   node.bytes = std::make_shared<std::string>(bytes);
 }
