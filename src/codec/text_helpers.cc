@@ -54,12 +54,26 @@ std::string Ucm(std::string& Source, std::string_view alphabet) {
   char* out = text.data();
   const char* letters = alphabet.data();
   const size_t letter_count = alphabet.size();
-  for (size_t p = 0; p < Source.size(); p += 2) {
-    const uint32_t v = static_cast<uint32_t>(static_cast<unsigned char>(Source[p])) << 8 |
-                       static_cast<unsigned char>(Source[p + 1]);
-    // v div 1600 reaches 40 for v of 64000 and above: such an index appends nothing.
-    for (uint32_t i : {v / 1600, (v / 40) % 40, v % 40}) {
-      if (i < letter_count) *out++ = letters[i];
+  const auto word = [&](size_t p) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(Source[p])) << 8 |
+           static_cast<unsigned char>(Source[p + 1]);
+  };
+  if (letter_count >= kPackedAlphabetSize) {
+    // The usual alphabet: the second and third indexes (below 40) are always letters; only the
+    // first can be 40 (v of 64000 and above), and such an index appends nothing.
+    for (size_t p = 0; p < Source.size(); p += 2) {
+      const uint32_t v = word(p);
+      if (v / 1600 < kPackedAlphabetSize) *out++ = letters[v / 1600];
+      *out++ = letters[(v / 40) % 40];
+      *out++ = letters[v % 40];
+    }
+  } else {
+    // A short alphabet: an index past its end appends nothing.
+    for (size_t p = 0; p < Source.size(); p += 2) {
+      const uint32_t v = word(p);
+      for (uint32_t i : {v / 1600, (v / 40) % 40, v % 40}) {
+        if (i < letter_count) *out++ = letters[i];
+      }
     }
   }
   text.resize(static_cast<size_t>(out - text.data()));

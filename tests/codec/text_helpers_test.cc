@@ -72,6 +72,9 @@ TEST_F(TextHelpers, PackedTextFollowsTheAlphabetGiven) {
   std::string blank = " ";  // no longer in the alphabet: index 0, now "-"
   std::string packed_blank = Crm(blank, alphabet);
   EXPECT_EQ(Ucm(packed_blank, alphabet), "---");
+  // An alphabet shorter than 40: an index past its end appends nothing, wherever it stands.
+  packed = Bytes({6, 65, 12, 210});  // 1601 = 1*1600 + 0*40 + 1; 3282 = 2*1600 + 2*40 + 2
+  EXPECT_EQ(Ucm(packed, "AB"), "BAB");
 }
 
 TEST_F(TextHelpers, StrPos) {
