@@ -11,14 +11,15 @@ namespace {
 // Packed text uses the first 40 characters of the alphabet: 40 * 40 * 40 = 64000 fits in 2 bytes.
 constexpr size_t kPackedAlphabetSize = 40;
 
-// Position of the first occurrence of needle in hay at or after from; npos when none.
+// Position of the first occurrence of needle in hay at or after from; npos when none. With
+// ignore_case, needle is already upper-cased (Split does it once for all its pieces).
 size_t Find(std::string_view hay, std::string_view needle, size_t from, bool ignore_case) {
   if (!ignore_case) return hay.find(needle, from);
   if (needle.size() > hay.size()) return std::string_view::npos;
   for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
     size_t k = 0;
     // Letters of the code page compare alike in either case (é and É).
-    while (k < needle.size() && UpperCp1252(hay[i + k]) == UpperCp1252(needle[k])) ++k;
+    while (k < needle.size() && UpperCp1252(hay[i + k]) == needle[k]) ++k;
     if (k == needle.size()) return i;
   }
   return std::string_view::npos;
@@ -121,21 +122,27 @@ std::vector<std::string> Split(std::string_view Expression, std::string_view Del
     return kept;
   }
   const bool ignore_case = Compare != 0;
-  const auto keep = [&](std::string_view piece) {
-    if (!piece.empty() && piece.find(Delimiter) == std::string_view::npos) kept.emplace_back(piece);
-  };
+  std::string upper_delimiter;
+  if (ignore_case) {
+    upper_delimiter.assign(Delimiter);
+    for (char& c : upper_delimiter) c = UpperCp1252(c);
+  }
+  const std::string_view needle = ignore_case ? std::string_view(upper_delimiter) : Delimiter;
   size_t start = 0;
   int32_t made = 0;
   while (true) {
     // The last allowed piece holds the rest unsplit; a Limit below 1 other than 0 means no limit.
     if (Limit >= 1 && made == Limit - 1) break;
-    const size_t at = Find(Expression, Delimiter, start, ignore_case);
+    const size_t at = Find(Expression, needle, start, ignore_case);
     if (at == std::string_view::npos) break;
-    keep(Expression.substr(start, at - start));
+    // A piece ended by the first delimiter after its start cannot hold one (in either compare
+    // mode); only the rest below can.
+    if (at > start) kept.emplace_back(Expression.substr(start, at - start));
     ++made;
     start = at + Delimiter.size();
   }
-  keep(Expression.substr(start));
+  const std::string_view rest = Expression.substr(start);
+  if (!rest.empty() && rest.find(Delimiter) == std::string_view::npos) kept.emplace_back(rest);
   return kept;
 }
 
