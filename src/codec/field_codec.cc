@@ -19,11 +19,14 @@ CodeShape LookUp(std::string_view upper_code) {
   return codec_internal::kCodeShapes[static_cast<unsigned char>(upper_code[0])];
 }
 
-BBError UnknownCodeError(const char* source, std::string_view upper_code) {
+// The description shows the code upper-cased, whether or not the caller already did.
+BBError UnknownCodeError(const char* source, std::string_view code) {
   constexpr std::string_view kHead = "Unknown OpCode = \"";
   std::string description;
-  description.reserve(kHead.size() + upper_code.size() + 1);
-  description.append(kHead).append(upper_code).push_back('"');
+  description.reserve(kHead.size() + code.size() + 1);
+  description.append(kHead);
+  for (const char c : code) description.push_back(UpperCp1252(c));
+  description.push_back('"');
   return BBError(kErrUnknownOpCode, source, std::move(description));
 }
 
@@ -89,27 +92,19 @@ int32_t Unpack(std::string& OpCode, std::string_view Data, int32_t Position) {
   return UnpackUpper(OpCode, Data, Position);
 }
 
+// A code of any other length than one is unknown whatever its letters, and is refused before
+// anything else is looked at.
 void Pack(std::string_view OpCode, std::string& Data, int32_t value, int32_t Position) {
-  if (OpCode.size() == 1) {
-    const char upper = UpperCp1252(OpCode[0]);
-    PackUpper(std::string_view(&upper, 1), Data, value, Position);
-    return;
-  }
-  // Unknown whatever its letters; only the error text needs the upper-cased form.
-  std::string upper(OpCode);
-  for (char& c : upper) c = UpperCp1252(c);
-  PackUpper(upper, Data, value, Position);
+  if (OpCode.size() != 1) throw UnknownCodeError("Pack", OpCode);
+  const char upper = UpperCp1252(OpCode[0]);
+  PackUpper(std::string_view(&upper, 1), Data, value, Position);
 }
 
 int32_t codec_internal::UnpackChecked(std::string_view OpCode, std::string_view Data,
                                       int32_t Position) {
-  if (OpCode.size() == 1) {
-    const char upper = UpperCp1252(OpCode[0]);
-    return UnpackUpper(std::string_view(&upper, 1), Data, Position);
-  }
-  std::string upper(OpCode);
-  for (char& c : upper) c = UpperCp1252(c);
-  return UnpackUpper(upper, Data, Position);
+  if (OpCode.size() != 1) throw UnknownCodeError("UnPack", OpCode);
+  const char upper = UpperCp1252(OpCode[0]);
+  return UnpackUpper(std::string_view(&upper, 1), Data, Position);
 }
 
 }  // namespace brimvale

@@ -133,6 +133,10 @@ TEST(FieldCodec, UnknownCodeRaises100BeforeTheLengthCheck) {
 
   e = ErrorOf([&] { Pack("cc", data, 1, 1); });
   EXPECT_EQ(e.description(), "Unknown OpCode = \"CC\"");
+  e = ErrorOf([&] { Unpack("jj", data, 1); });  // two valid letters are not a code
+  EXPECT_EQ(e.number(), kErrUnknownOpCode);
+  EXPECT_EQ(e.source(), "UnPack");
+  EXPECT_EQ(e.description(), "Unknown OpCode = \"JJ\"");
 }
 
 // Upper-casing a code folds Windows-1252 letters as well: é becomes É, in the caller's variable
