@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The field codec reads at most four bytes at a position and checks the position against both
   // ends of the record: the first positions and the last few reach every case (the fuzzer puts any
   // bytes there). Every position of a long record would repeat them at quadratic cost. A code the
-  // codec does not know is refused before the position is looked at: once each is enough.
+  // codec does not know is refused before the position is looked at, whatever the record: the
+  // control byte picks one of them for each input.
   std::string record = text;
   auto round_trip = [&](const char* code, int32_t position) {
     try {
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (position == kHead && length + 1 - kTail > kHead) position = length + 1 - kTail;
     round_trip(kCodes[(static_cast<uint32_t>(position) + control) % 7], position);
   }
-  for (const char* refused : {"x", "", "JJ"}) round_trip(refused, 1);
+  static const char* const kRefused[] = {"x", "", "JJ"};
+  round_trip(kRefused[control % 3], 1);
   ResetProcess();
   return 0;
 }
