@@ -99,9 +99,10 @@ std::string_view TrunView(std::string_view Source, int32_t flgRemoveControlChara
   if (flgRemoveControlCharacters == 0) {
     while (end > 0 && Source[end - 1] == ' ') --end;
   } else {
+    // Blanks first: host fields are padded with them.
     while (end > 0) {
       const char c = Source[end - 1];
-      if (c != '\0' && c != '\t' && c != '\n' && c != '\r' && c != ' ') break;
+      if (c != ' ' && c != '\0' && c != '\t' && c != '\n' && c != '\r') break;
       --end;
     }
   }
