@@ -1,6 +1,7 @@
 #include "logical/c_links.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "codec/host_formats.h"
 #include "codec/skip_on_error.h"
@@ -24,11 +25,11 @@ std::string CutField(std::string_view record, size_t start) {
 
 }  // namespace
 
-std::shared_ptr<cLink> cLinks::Add(const std::string& LinkFile, const std::string& ResolutionFile,
+std::shared_ptr<cLink> cLinks::Add(std::string LinkFile, std::string ResolutionFile,
                                    const std::string& sKey) {
   auto link = std::make_shared<cLink>();
-  link->LinkFile = LinkFile;
-  link->ResolutionFile = ResolutionFile;
+  link->LinkFile = std::move(LinkFile);
+  link->ResolutionFile = std::move(ResolutionFile);
   return col_.Add(std::move(link), sKey);
 }
 
@@ -52,12 +53,16 @@ std::shared_ptr<cLinks> cLinks::Load() {
     std::string link_file = CutField(record, host_format::kLinkFilePos);
     if (link_file.empty()) continue;
     std::string resolution_file = CutField(record, host_format::kResolutionFilePos);
+    // The listed line is built first, so that the link can take the resolution file's text.
+    std::string line;
+    line.reserve(4 + link_file.size() + 1 + resolution_file.size());
+    line.append("    ").append(link_file).append("\t").append(resolution_file);
     // A name already present keeps its first link (the collection would refuse it again, so it
     // is not offered); the record is still listed.
     if (links->FindRef(link_file) == nullptr) {
-      SkipOnError([&] { links->Add(link_file, resolution_file, link_file); });
+      SkipOnError([&] { links->Add(link_file, std::move(resolution_file), link_file); });
     }
-    SkipOnError([&] { AppendLine(ListId::kList2, "    " + link_file + "\t" + resolution_file); });
+    SkipOnError([&] { AppendLine(ListId::kList2, line); });
   }
   return links;
 }

@@ -19,7 +19,7 @@ class cLinks : public KeyedTable<cLink> {
   // Loads LINKSFILE into a new table. Raises the errors of opening or reading the file.
   static std::shared_ptr<cLinks> Load();
 
-  std::shared_ptr<cLink> Add(const std::string& LinkFile, const std::string& ResolutionFile,
+  std::shared_ptr<cLink> Add(std::string LinkFile, std::string ResolutionFile,
                              const std::string& sKey);
 };
 
