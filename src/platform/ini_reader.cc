@@ -7,12 +7,19 @@ namespace brimvale {
 
 namespace {
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+size_t LeadingBlanks(std::string_view text) {
+  size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  return first;
+}
+
 std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
+  const size_t first = LeadingBlanks(text);
+  size_t last = text.size();
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return std::string_view(text.data() + first, last - first);
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -34,9 +41,13 @@ std::string IniValue(std::string_view text, std::string_view section, std::strin
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = Trim(text.substr(start, end - start));
+    std::string_view line(text.data() + start, end - start);
     start = end + 1;
-    if (line.empty() || line[0] == ';') continue;
+    // Outside the wanted section only a section line matters, and its first character tells.
+    const size_t first = LeadingBlanks(line);
+    if (first == line.size() || line[first] == ';') continue;
+    if (!in_section && line[first] != '[') continue;
+    line = Trim(line);
     if (line[0] == '[') {
       size_t close = line.find(']');
       in_section = close != std::string_view::npos &&

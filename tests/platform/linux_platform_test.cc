@@ -374,18 +374,27 @@ TEST(IniValue, ReadsLikeAPrivateProfileReader) {
       "Long=" +
       std::string(150, 'x') +
       "\r\n"
-      "Equals=a=b\r\n";
+      "Equals=a=b\r\n"
+      "  [Third]  \r\n"
+      "\tKey=v\r\n";
   struct Case {
     std::string section;
     std::string key;
     std::string value;
   };
   const std::vector<Case> cases = {
-      {"eK-Morva", "Server", "srv1"},    {"EK-MORVA", "server", "srv1"},
-      {"ek-morva", "DIRECTORY", "acme"}, {"eK-Morva", "Quoted", " a b "},
-      {"eK-Morva", "Empty", ""},         {"eK-Morva", "Missing", ""},
-      {"Missing", "Server", ""},         {"eK-Morva", "Long", std::string(99, 'x')},
-      {"eK-Morva", "Equals", "a=b"},     {"Other", "Server", "wrong"},
+      {"eK-Morva", "Server", "srv1"},
+      {"EK-MORVA", "server", "srv1"},
+      {"ek-morva", "DIRECTORY", "acme"},
+      {"eK-Morva", "Quoted", " a b "},
+      {"eK-Morva", "Empty", ""},
+      {"eK-Morva", "Missing", ""},
+      {"Missing", "Server", ""},
+      {"eK-Morva", "Long", std::string(99, 'x')},
+      {"eK-Morva", "Equals", "a=b"},
+      {"Other", "Server", "wrong"},
+      {"third", "key", "v"},
+      {"eK-Morva", "Key", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IniValue(text, c.section, c.key), c.value) << c.section << "/" << c.key;
