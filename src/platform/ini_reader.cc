@@ -43,11 +43,9 @@ std::string IniValue(std::string_view text, std::string_view section, std::strin
     if (end == std::string_view::npos) end = text.size();
     std::string_view line(text.data() + start, end - start);
     start = end + 1;
-    // Outside the wanted section only a section line matters, and its first character tells.
-    const size_t first = LeadingBlanks(line);
-    if (first == line.size() || line[first] == ';') continue;
-    if (!in_section && line[first] != '[') continue;
-    line = Trim(line);
+    // Trailing blanks need no trimming here: the section name, key and value are trimmed alone.
+    line.remove_prefix(LeadingBlanks(line));
+    if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       size_t close = line.find(']');
       in_section = close != std::string_view::npos &&
