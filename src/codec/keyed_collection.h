@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/error.h"
@@ -86,16 +85,15 @@ class KeyedCollection {
 
  public:
   // Stores item under key (no key when key is empty) and returns it.
-  Ptr Add(Ptr item, const std::string& key) {
-    if (!key.empty() && Lookup(key) != kMissing) RaiseStandard(kErrDuplicateKey);
-    items_.push_back(Entry{key, item});
-    if (!key.empty()) {
-      try {
-        index_.emplace(key, items_.size() - 1);
-      } catch (...) {
-        items_.pop_back();
-        throw;
-      }
+  Ptr Add(Ptr item, std::string key) {
+    const bool keyed = !key.empty();
+    if (keyed && Lookup(key) != kMissing) RaiseStandard(kErrDuplicateKey);
+    // Everything that allocates comes first, so that a failure leaves the collection as it was.
+    if (keyed) ReserveSlot();
+    items_.push_back(Entry{std::move(key), item});
+    if (keyed) {
+      ++keyed_;
+      if (!slots_.empty()) Place(items_.size() - 1);
     }
     return item;
   }
@@ -142,7 +140,8 @@ class KeyedCollection {
 
   void Clear() {
     items_.clear();
-    index_.clear();
+    slots_.clear();
+    keyed_ = 0;
     last_ = kMissing;
   }
 
@@ -167,33 +166,85 @@ class KeyedCollection {
 
  private:
   static constexpr size_t kMissing = static_cast<size_t>(-1);
-  using Index = std::unordered_map<std::string, size_t, FoldedKeyHash, FoldedKeyEqual>;
+  // Up to this many keys are found by comparing them in turn: most collections hold a handful of
+  // open files or logical files, and a table would cost allocations on every Add.
+  static constexpr size_t kScanLimit = 8;
 
   size_t Lookup(std::string_view key) const {
     // Callers look up the same name again and again (a record loop by file name): the last item
-    // found is compared first, which saves the hash and the bucket's division.
+    // found is compared first, which saves the hash.
     if (last_ < items_.size() && FoldedKeyEqual()(items_[last_].key, key)) return last_;
-    const auto found = index_.find(key);
-    if (found == index_.end()) return kMissing;
-    return last_ = found->second;
+    const size_t at = slots_.empty() ? Scan(key) : Probe(key);
+    if (at != kMissing) last_ = at;
+    return at;
   }
 
-  // Positions shift after a removal, so the index is built again (removals are rare). The new
-  // index is built first: a failed allocation leaves the collection as it was.
-  void EraseAt(size_t at) {
-    Index fresh;
-    fresh.reserve(index_.size());
+  size_t Scan(std::string_view key) const {
+    if (key.empty()) return kMissing;
     for (size_t i = 0; i < items_.size(); ++i) {
-      if (i == at || items_[i].key.empty()) continue;
-      fresh.emplace(items_[i].key, i < at ? i : i - 1);
+      if (FoldedKeyEqual()(items_[i].key, key)) return i;
     }
+    return kMissing;
+  }
+
+  // The table is open addressing over positions: each slot holds a position in items_ plus one
+  // (0 is a free slot), so every key is stored once, in its item.
+  size_t Probe(std::string_view key) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = FoldedKeyHash()(key) & mask;; s = (s + 1) & mask) {
+      const uint32_t slot = slots_[s];
+      if (slot == 0) return kMissing;
+      if (FoldedKeyEqual()(items_[slot - 1].key, key)) return slot - 1;
+    }
+  }
+
+  // Writes position at's key into the table; the table has a free slot.
+  void Place(size_t at) {
+    const size_t mask = slots_.size() - 1;
+    size_t s = FoldedKeyHash()(items_[at].key) & mask;
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = static_cast<uint32_t>(at + 1);
+  }
+
+  // Makes room for one more key: the table starts once the keys pass the scan limit and doubles
+  // before it is half full, so probes stay short.
+  void ReserveSlot() {
+    const size_t keys = keyed_ + 1;
+    if (keys <= kScanLimit) return;
+    if (keys * 2 <= slots_.size()) return;
+    size_t size = 32;
+    while (size < keys * 2) size *= 2;
+    Rebuild(size, kMissing);
+  }
+
+  // Fills a table of the given size (zero for none) from the items, leaving out position skip
+  // and shifting the positions after it down by one. The items are not changed.
+  void Rebuild(size_t size, size_t skip) {
+    std::vector<uint32_t> fresh(size, 0);
+    slots_.swap(fresh);
+    if (size == 0) return;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (i == skip || items_[i].key.empty()) continue;
+      const size_t mask = size - 1;
+      size_t s = FoldedKeyHash()(items_[i].key) & mask;
+      while (slots_[s] != 0) s = (s + 1) & mask;
+      slots_[s] = static_cast<uint32_t>((skip != kMissing && i > skip ? i - 1 : i) + 1);
+    }
+  }
+
+  // Positions shift after a removal, so the table is built again (removals are rare). The new
+  // table is allocated first: a failed allocation leaves the collection as it was.
+  void EraseAt(size_t at) {
+    const size_t keys = keyed_ - (items_[at].key.empty() ? 0 : 1);
+    Rebuild(keys > kScanLimit ? slots_.size() : 0, at);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
-    index_.swap(fresh);
+    keyed_ = keys;
     last_ = kMissing;
   }
 
-  std::vector<Entry> items_;  // in insertion order
-  Index index_;               // position in items_ of every item with a key
+  std::vector<Entry> items_;     // in insertion order
+  std::vector<uint32_t> slots_;  // empty while the keys are few enough to scan
+  size_t keyed_ = 0;             // items with a key
   // The item the last successful lookup found. Lookups are as single-threaded as the tables'
   // other uses (a lookup by name may open and add a file).
   mutable size_t last_ = kMissing;

@@ -104,5 +104,21 @@ TEST(KeyedCollection, LookupsStayRightAcrossGrowthAndRemovals) {
   }
 }
 
+// A few keys are found by comparing them in turn and many through a table: removals that take
+// the count back below the switch, and additions that pass it again, keep every key found.
+TEST(KeyedCollection, LookupsStayRightAcrossTheSwitchToATable) {
+  KeyedCollection<Thing> col;
+  for (int i = 0; i < 12; ++i) col.Add(Make(i), "k" + std::to_string(i));
+  for (int i = 0; i < 9; ++i) col.Remove(1);  // k0 .. k8 gone; k9 .. k11 shift to 1 .. 3
+  ASSERT_EQ(col.Count(), 3);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(col.Contains("K" + std::to_string(i)), i >= 9) << i;
+  for (int i = 20; i < 40; ++i) col.Add(Make(i), "k" + std::to_string(i));
+  EXPECT_EQ(col.Item("K10")->value, 10);
+  EXPECT_EQ(col.Item("K39")->value, 39);
+  EXPECT_EQ(col.Item(4)->value, 20);
+  EXPECT_EQ(RaisedNumber([&] { col.Add(Make(0), "k25"); }), kErrDuplicateKey);
+  EXPECT_FALSE(col.Contains("k8"));
+}
+
 }  // namespace
 }  // namespace brimvale
