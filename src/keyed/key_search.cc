@@ -28,7 +28,12 @@ class IndexReader {
   IndexReader(const cLogicalFile& file, const char* source, bool& orb)
       : file_(file), source_(source), orb_(orb) {}
 
-  [[noreturn]] void Damaged(int32_t block) const { throw IndexDamagedError(file_, block, source_); }
+  // Inlined into each check: a damaged index raises on every key operation, and a call that does
+  // not return is one more frame to unwind (and, under the address sanitizer, one more stack
+  // unpoisoning) on each raise.
+  [[noreturn]] [[gnu::always_inline]] void Damaged(int32_t block) const {
+    throw IndexDamagedError(file_, block, source_);
+  }
 
   // Reads the 512-byte header block into dest and returns its slot size, checked.
   int32_t ReadHeader(char* dest) {
@@ -235,21 +240,28 @@ Cursor OpenCursor(IndexReader& reader, std::string& Buff) {
   return cursor;
 }
 
-// Restores a cursor buffer from its copy when the operation does not complete.
-class CursorGuard {
+// Puts kLength bytes back from their copy unless the operation completes: a raise unwinds through
+// the guard, so the caller's buffer is left as it was without a catch and a rethrow.
+template <size_t kLength>
+class RestoreGuard {
  public:
-  explicit CursorGuard(char* buff) : buff_(buff) { std::memcpy(saved_, buff, kCursorLength); }
-  ~CursorGuard() {
+  explicit RestoreGuard(char* bytes) : bytes_(bytes) { std::memcpy(saved_, bytes, kLength); }
+  RestoreGuard(const RestoreGuard&) = delete;
+  RestoreGuard& operator=(const RestoreGuard&) = delete;
+  ~RestoreGuard() {
     if (!done_) Restore();
   }
-  void Restore() { std::memcpy(buff_, saved_, kCursorLength); }
+  void Restore() { std::memcpy(bytes_, saved_, kLength); }
   void Done() { done_ = true; }
+  const char* saved() const { return saved_; }
 
  private:
-  char* buff_;
-  char saved_[kCursorLength];
+  char* bytes_;
+  char saved_[kLength];
   bool done_ = false;
 };
+
+using CursorGuard = RestoreGuard<static_cast<size_t>(kCursorLength)>;
 
 // One step back from the cursor (KPrev, and KLast from the sentinel). path holds the cursor's path
 // in full where the caller knows it (KLast), else Buff's entries. When the step does not complete
@@ -374,26 +386,22 @@ void KNextChecked(const std::shared_ptr<cLogicalFile>& LogicalFile, std::string&
     if (link == kInteriorLink) reader.Damaged(current);
     reader.CheckBlockNumber(link, current);
 
-    // Kept to check the chain's order and to put the cursor back if the next leaf is damaged.
-    char saved[kBlockSize];
-    std::memcpy(saved, block, kBlockSize);
+    // The leaf is kept to check the chain's order, and put back if the next leaf is damaged.
+    RestoreGuard<static_cast<size_t>(kBlockSize)> guard(block);
+    const char* saved = guard.saved();
     const size_t key_length = static_cast<size_t>(slot_size - kPointerWidth);
-    try {
-      reader.ReadBlock(link, block, current);
-      reader.SlotCount(block, slot_size, link);
-      if (Link(block) == kInteriorLink) reader.Damaged(link);
-      // A leaf that links to itself reads back byte for byte. (The path entry cannot tell: it
-      // holds only the low 2 bytes of a leaf reached by a 4-byte pointer.)
-      if (std::memcmp(block, saved, kBlockSize) == 0) reader.Damaged(link);
-      // A chain that turns back to smaller keys has looped or is cross-linked.
-      if (CompareKeys(SlotKey(block, slot_size, 1), SlotKey(saved, slot_size, cursor.count),
-                      key_length) < 0) {
-        reader.Damaged(link);
-      }
-    } catch (...) {
-      std::memcpy(block, saved, kBlockSize);
-      throw;
+    reader.ReadBlock(link, block, current);
+    reader.SlotCount(block, slot_size, link);
+    if (Link(block) == kInteriorLink) reader.Damaged(link);
+    // A leaf that links to itself reads back byte for byte. (The path entry cannot tell: it
+    // holds only the low 2 bytes of a leaf reached by a 4-byte pointer.)
+    if (std::memcmp(block, saved, kBlockSize) == 0) reader.Damaged(link);
+    // A chain that turns back to smaller keys has looped or is cross-linked.
+    if (CompareKeys(SlotKey(block, slot_size, 1), SlotKey(saved, slot_size, cursor.count),
+                    key_length) < 0) {
+      reader.Damaged(link);
     }
+    guard.Done();
     Put2(CursorPath(buff, cursor.depth), link);
     i = 0;
   }

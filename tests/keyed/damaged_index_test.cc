@@ -67,6 +67,7 @@ TEST_P(DamagedIndexTest, FailsWithTheEngineError) {
   auto index = Open("IDX");
 
   std::string buff, key;
+  std::string before;  // Buff before the last KNext of a forward walk
   int32_t rec = 0;
   bool orb = true;
   BBError e = ErrorOf([&] {
@@ -82,7 +83,10 @@ TEST_P(DamagedIndexTest, FailsWithTheEngineError) {
       case Op::kWalkForward:
         key = "";
         KFind(index, buff, key, rec, orb);
-        for (int i = 0; i < 1000; ++i) KNext(index, buff, key, rec, orb);
+        for (int i = 0; i < 1000; ++i) {
+          before = buff;
+          KNext(index, buff, key, rec, orb);
+        }
         break;
       case Op::kWalkBack:
         // Forward through the chain to the end, then back: every climb meets the damage.
@@ -106,6 +110,10 @@ TEST_P(DamagedIndexTest, FailsWithTheEngineError) {
     EXPECT_EQ(e.description().substr(0, prefix.size()), prefix);
   } else {
     EXPECT_EQ(e.description(), prefix + SignedBlank(block));
+  }
+  // A failed step leaves the cursor where it was, so the caller may go on from it.
+  if (damage.op == Op::kWalkForward) {
+    EXPECT_EQ(buff, before);
   }
 }
 
