@@ -32,8 +32,11 @@ std::shared_ptr<cLogicalFile> PlaceLogicalFile(std::string_view bytes, const std
   auto file = std::make_shared<cLogicalFile>();
   file->FileName = "FUZZ";
   file->FileType = type;
-  std::string path = "\\\\host1\\KELDLNK\\D1\\FUZZDB";
-  file->OpenFile = iOpenFile(path);
+  // iOpenFile takes the path as a variable (it completes a bare name); this one is already whole,
+  // so the same text serves every input.
+  static std::string* path = new std::string();
+  path->assign("\\\\host1\\KELDLNK\\D1\\FUZZDB");
+  file->OpenFile = iOpenFile(*path);
   file->Position = position;
   file->RecordLength = record_length;
   file->LastRecord = last_record;

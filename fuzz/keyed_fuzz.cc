@@ -2,6 +2,7 @@
 // header block on (LastRecord = the whole key blocks it holds). Runs KLength, KCount, KLast, KFind
 // for a few keys, and walks KNext and KPrev from each position, each walk bounded.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,27 @@ void Walk(const std::shared_ptr<brimvale::cLogicalFile>& index, const std::strin
   }
 }
 
+// The cursors walked from in this input. A walk depends only on the cursor and the index, and
+// searches for different keys often stop at the same key (the lowest key and the input's first
+// key most often): a walk from a cursor already walked from repeats every step, every raise
+// included, so it is left out.
+class WalkedCursors {
+ public:
+  void Clear() { count_ = 0; }
+  // True the first time a cursor is offered in an input.
+  bool FirstTime(const std::string& cursor) {
+    for (size_t i = 0; i < count_; ++i) {
+      if (cursors_[i] == cursor) return false;
+    }
+    if (count_ < cursors_.size()) cursors_[count_++].assign(cursor);  // keeps its capacity
+    return true;
+  }
+
+ private:
+  std::array<std::string, 5> cursors_;
+  size_t count_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each search starts from an empty cursor; the strings keep their capacity between inputs.
     static std::string buff;
     static std::string key;
+    static WalkedCursors walked;
+    walked.Clear();
     for (const std::string_view wanted :
          {std::string_view(), first_key, std::string_view(kHigh), std::string_view(kHighest)}) {
       buff.clear();
@@ -77,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } catch (const BBError&) {
         continue;
       }
+      if (!walked.FirstTime(buff)) continue;
       Walk(index, buff, key, true);
       Walk(index, buff, key, false);
     }
@@ -85,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t rec = 0;
     try {
       KLast(index, buff, key, rec, orb);
-      Walk(index, buff, key, false);
+      if (walked.FirstTime(buff)) Walk(index, buff, key, false);
     } catch (const BBError&) {
     }
   } catch (const BBError&) {
