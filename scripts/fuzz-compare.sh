@@ -12,13 +12,13 @@
 # default each target gets the length scripts/fuzz.sh gives it (builds from before the per-target
 # lengths ran with 16384).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 if [ $# -lt 2 ]; then
   sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
-a=$1
-b=$2
+# The build directories as given, from where the script was started.
+a=$(realpath "$1")
+b=$(realpath "$2")
 seconds=${3:-20}
 shift 2
 shift || true

@@ -93,7 +93,7 @@ class KeyedCollection {
     items_.push_back(Entry{std::move(key), item});
     if (keyed) {
       ++keyed_;
-      if (!slots_.empty()) Place(items_.size() - 1);
+      if (!slots_.empty()) Place(slots_, items_.back().key, items_.size() - 1);
     }
     return item;
   }
@@ -198,12 +198,12 @@ class KeyedCollection {
     }
   }
 
-  // Writes position at's key into the table; the table has a free slot.
-  void Place(size_t at) {
-    const size_t mask = slots_.size() - 1;
-    size_t s = FoldedKeyHash()(items_[at].key) & mask;
-    while (slots_[s] != 0) s = (s + 1) & mask;
-    slots_[s] = static_cast<uint32_t>(at + 1);
+  // Writes position at into the first free slot of key's probe sequence; the table has one.
+  static void Place(std::vector<uint32_t>& slots, std::string_view key, size_t at) {
+    const size_t mask = slots.size() - 1;
+    size_t s = FoldedKeyHash()(key) & mask;
+    while (slots[s] != 0) s = (s + 1) & mask;
+    slots[s] = static_cast<uint32_t>(at + 1);
   }
 
   // Makes room for one more key: the table starts once the keys pass the scan limit and doubles
@@ -225,10 +225,7 @@ class KeyedCollection {
     if (size == 0) return;
     for (size_t i = 0; i < items_.size(); ++i) {
       if (i == skip || items_[i].key.empty()) continue;
-      const size_t mask = size - 1;
-      size_t s = FoldedKeyHash()(items_[i].key) & mask;
-      while (slots_[s] != 0) s = (s + 1) & mask;
-      slots_[s] = static_cast<uint32_t>((skip != kMissing && i > skip ? i - 1 : i) + 1);
+      Place(slots_, items_[i].key, skip != kMissing && i > skip ? i - 1 : i);
     }
   }
 
