@@ -22,15 +22,15 @@
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
 #include "codec/text_helpers.h"
-#include "env/c_system.h"
-#include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
 #include "logical/c_logical_file.h"
 #include "physical/c_open_files.h"
 #include "physical/global_connectivity.h"
-#include "platform/linux_platform.h"
 #include "platform/platform_wrapper.h"
+#include "state/c_system.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
 
 namespace brimvale::bench {
 

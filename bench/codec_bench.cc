@@ -11,7 +11,7 @@
 
 #include "codec/field_codec.h"
 #include "codec/text_helpers.h"
-#include "env/process_state.h"
+#include "state/process_state.h"
 
 namespace {
 

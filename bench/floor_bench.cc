@@ -31,16 +31,17 @@
 
 #include "app/line_test.h"
 #include "bb/c_business_basic.h"
+#include "bb/initialize_vbb.h"
 #include "bench_hosts.h"
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
 #include "codec/text_helpers.h"
-#include "env/initialize_vbb.h"
-#include "env/process_state.h"
 #include "keyed/key_search.h"
 #include "keyed/record_access.h"
 #include "logical/logical_open.h"
-#include "platform/fault_injection_platform.h"
+#include "platform/posix/local_share_backend.h"
+#include "platform/testing/fault_injection_platform.h"
+#include "state/process_state.h"
 
 // Heap accounting: calls, bytes in use and the peak, through the replaced global allocator. Off
 // while times are taken, so that the accounting does not weigh on the code it measures.

@@ -14,14 +14,14 @@
 
 #include "bench_hosts.h"
 #include "codec/host_formats.h"
-#include "env/c_system.h"
-#include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
 #include "keyed/key_search.h"
 #include "logical/c_logical_file.h"
 #include "physical/c_open_files.h"
 #include "physical/global_connectivity.h"
+#include "state/c_system.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 namespace {

@@ -23,18 +23,18 @@
 #include "../tests/support/samba_server.h"
 #include "app/line_test.h"
 #include "bb/c_business_basic.h"
+#include "bb/initialize_vbb.h"
 #include "bench_hosts.h"
 #include "codec/host_formats.h"
-#include "env/c_system.h"
-#include "env/initialize_vbb.h"
-#include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
 #include "keyed/record_access.h"
 #include "logical/c_logical_file.h"
 #include "physical/c_open_files.h"
 #include "physical/global_connectivity.h"
-#include "platform/linux_platform.h"
 #include "platform/platform_wrapper.h"
+#include "state/c_system.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 namespace {

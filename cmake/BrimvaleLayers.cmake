@@ -1,37 +1,39 @@
 # The data layer is built as a stack of libraries, one per layer, each linking only the layers below
-# it. A layer's headers are reachable only through its own include tree (build/layers/<layer>,
-# links to the headers in src/ under their folder names), so a file that includes a header of a
-# layer above its own does not compile: the order is kept by the build, not by convention.
+# it. A layer is one folder below src/. Its headers are reachable only through its own include tree
+# (build/layers/<layer>, links to the headers in src/ under their folder names), so a file that
+# includes a header of a layer above its own does not compile: the order is kept by the build, not
+# by convention.
 #
-# brimvale_layer(<layer> FILES <stem>... [DEPENDS <layer>...])
-#   <stem> is a path below src/ without extension ("codec/dates") or a folder pattern
-#   ("codec/*"); its .h and .cc files belong to the layer. The target is brimvale_<layer>.
-#   Every layer is recorded in BRIMVALE_LAYERS (bottom up) for the layer-order test.
+# brimvale_layer(<layer> FOLDER <folder> [SOURCES <file>...] [EXCLUDE <file>...]
+#                [DEPENDS <layer>...])
+#   Every .h and .cc file directly in src/<folder> belongs to the layer, but the files named in
+#   EXCLUDE (names within the folder, for a program's own main or another system's file); SOURCES
+#   adds further files of the folder by name. The target is brimvale_<layer>. Every layer is
+#   recorded in BRIMVALE_LAYERS (bottom up) for the layer-order test.
 
 set(BRIMVALE_LAYER_ROOT ${CMAKE_BINARY_DIR}/layers)
 file(REMOVE_RECURSE ${BRIMVALE_LAYER_ROOT})
 set(BRIMVALE_LAYERS "" CACHE INTERNAL "")
 
 function(brimvale_layer layer)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;DEPENDS;EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "SOURCES;EXCLUDE;DEPENDS")
   set(src ${PROJECT_SOURCE_DIR}/src)
-  set(headers "")
-  set(sources "")
-  foreach(stem ${arg_FILES})
-    file(GLOB h CONFIGURE_DEPENDS ${src}/${stem}.h)
-    file(GLOB cc CONFIGURE_DEPENDS ${src}/${stem}.cc)
-    list(APPEND headers ${h})
-    list(APPEND sources ${cc})
+  set(folder_dir ${src}/${arg_FOLDER})
+  file(GLOB headers CONFIGURE_DEPENDS ${folder_dir}/*.h)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder_dir}/*.cc)
+  foreach(name ${arg_EXCLUDE})
+    list(REMOVE_ITEM headers ${folder_dir}/${name})
+    list(REMOVE_ITEM sources ${folder_dir}/${name})
   endforeach()
-  foreach(pattern ${arg_EXCLUDE})
-    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  foreach(name ${arg_SOURCES})
+    list(APPEND sources ${folder_dir}/${name})
   endforeach()
 
   set(include_root ${BRIMVALE_LAYER_ROOT}/${layer})
   foreach(header ${headers})
     file(RELATIVE_PATH relative ${src} ${header})
-    get_filename_component(folder ${include_root}/${relative} DIRECTORY)
-    file(MAKE_DIRECTORY ${folder})
+    get_filename_component(link_folder ${include_root}/${relative} DIRECTORY)
+    file(MAKE_DIRECTORY ${link_folder})
     file(CREATE_LINK ${header} ${include_root}/${relative} SYMBOLIC COPY_ON_ERROR)
   endforeach()
 

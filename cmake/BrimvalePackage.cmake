@@ -7,7 +7,8 @@ include(GNUInstallDirs)
 
 set(BRIMVALE_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/brimvale)
 
-set(BRIMVALE_LIBRARY_LAYERS platform state codec physical logical keyed bb lines)
+set(BRIMVALE_LIBRARY_LAYERS platform ${BRIMVALE_SYSTEM_LAYERS} state codec physical logical keyed bb
+  lines)
 set(BRIMVALE_INSTALLED_TARGETS brimvale_core)
 foreach(layer ${BRIMVALE_LIBRARY_LAYERS})
   set_target_properties(brimvale_${layer} PROPERTIES EXPORT_NAME ${layer})
@@ -18,11 +19,16 @@ install(TARGETS ${BRIMVALE_INSTALLED_TARGETS} EXPORT brimvaleTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# The library's own folders only: the application and the test-host writer are not part of it.
-foreach(folder platform codec physical logical keyed env bb lines)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder}/
-    DESTINATION include/brimvale/${folder}
-    FILES_MATCHING PATTERN "*.h")
+# The library's own layers only: the application, the test doubles (platform/testing) and the
+# test-host writer are not part of it.
+foreach(layer ${BRIMVALE_LIBRARY_LAYERS})
+  get_target_property(folder_headers brimvale_${layer} SOURCES)
+  list(FILTER folder_headers INCLUDE REGEX "\\.h$")
+  foreach(header ${folder_headers})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src ${header})
+    get_filename_component(folder ${relative} DIRECTORY)
+    install(FILES ${header} DESTINATION include/brimvale/${folder})
+  endforeach()
 endforeach()
 
 install(EXPORT brimvaleTargets NAMESPACE brimvale:: DESTINATION ${BRIMVALE_CONFIG_DIR})

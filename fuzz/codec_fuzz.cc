@@ -7,8 +7,8 @@
 
 #include "codec/field_codec.h"
 #include "codec/text_helpers.h"
-#include "env/process_state.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;

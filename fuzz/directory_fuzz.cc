@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "env/process_state.h"
 #include "fuzz_share.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "logical/c_links.h"
@@ -14,6 +13,7 @@
 #include "logical/logical_open.h"
 #include "physical/c_open_files.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;

@@ -1,10 +1,10 @@
 #include "fuzz_files.h"
 
 #include "codec/host_formats.h"
-#include "env/process_state.h"
 #include "fuzz_share.h"
 #include "physical/c_open_files.h"
 #include "physical/global_connectivity.h"
+#include "state/process_state.h"
 
 namespace brimvale::fuzz {
 

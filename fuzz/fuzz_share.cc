@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "env/c_system.h"
-#include "env/process_state.h"
-#include "platform/default_platform.h"
 #include "platform/platform_wrapper.h"
 #include "platform/progress_sink.h"
 #include "platform/share_routing_platform.h"
+#include "state/c_system.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
 
 namespace brimvale::fuzz {
 

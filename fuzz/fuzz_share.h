@@ -14,7 +14,7 @@
 #include <string>
 
 #include "hostbuilder/host_builder.h"
-#include "platform/memory_share_backend.h"
+#include "platform/testing/memory_share_backend.h"
 
 namespace brimvale::fuzz {
 

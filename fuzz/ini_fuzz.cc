@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "env/initialize_vbb.h"
+#include "bb/initialize_vbb.h"
 #include "fuzz_share.h"
 #include "platform/error.h"
 #include "platform/ini_reader.h"

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "bb/c_business_basic.h"
+#include "bb/initialize_vbb.h"
 #include "codec/field_codec.h"
-#include "env/initialize_vbb.h"
-#include "env/process_state.h"
 #include "fuzz_share.h"
 #include "hostbuilder/index_builder.h"
 #include "lines/cls_lines.h"
@@ -17,6 +16,7 @@
 #include "logical/c_logical_files.h"
 #include "physical/c_open_files.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "env/process_state.h"
 #include "fuzz_share.h"
 #include "logical/c_links.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brimvale;

@@ -12,10 +12,10 @@
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
 #include "codec/text_helpers.h"
-#include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
+#include "state/process_state.h"
 
 namespace brimvale::fuzz {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "env/data_layer_startup.h"
+#include "bb/data_layer_startup.h"
 #include "fuzz_share.h"
 #include "platform/error.h"
 

@@ -3,9 +3,9 @@
 #include <ctime>
 #include <exception>
 
-#include "env/c_system.h"
-#include "env/process_state.h"
 #include "platform/error.h"
+#include "state/c_system.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

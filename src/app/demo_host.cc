@@ -14,14 +14,14 @@
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
 #include "codec/text_helpers.h"
-#include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
-#include "platform/default_platform.h"
 #include "platform/error.h"
-#include "platform/local_share_backend.h"
 #include "platform/private_directory.h"
 #include "platform/process_environment.h"
+#include "platform/share_path.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

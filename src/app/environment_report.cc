@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "env/process_state.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

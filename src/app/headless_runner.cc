@@ -1,9 +1,9 @@
 #include "app/headless_runner.h"
 
 #include "app/run_sequence.h"
-#include "env/process_state.h"
 #include "platform/cp1252.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "bb/c_business_basic.h"
-#include "env/process_state.h"
 #include "lines/cls_lines.h"
 #include "lines/line_walk.h"
 #include "logical/c_logical_file.h"
 #include "physical/read_snapshot.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

@@ -5,10 +5,10 @@
 #include "app/activity_log.h"
 #include "app/environment_report.h"
 #include "bb/c_business_basic.h"
-#include "env/c_system.h"
-#include "env/initialize_vbb.h"
-#include "env/process_state.h"
+#include "bb/initialize_vbb.h"
 #include "platform/error.h"
+#include "state/c_system.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

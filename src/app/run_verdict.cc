@@ -2,14 +2,13 @@
 
 #include <string_view>
 
+#include "bb/initialize_vbb.h"
 #include "codec/host_formats.h"
-#include "env/c_system.h"
-#include "env/initialize_vbb.h"
-#include "env/process_state.h"
 #include "platform/error.h"
-#include "platform/local_share_backend.h"
 #include "platform/share_path.h"
 #include "platform/windows_names.h"
+#include "state/c_system.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

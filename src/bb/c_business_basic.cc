@@ -1,15 +1,15 @@
 #include "bb/c_business_basic.h"
 
+#include "bb/data_layer_startup.h"
 #include "codec/dates.h"
 #include "codec/field_codec.h"
 #include "codec/text_helpers.h"
-#include "env/data_layer_startup.h"
-#include "env/process_state.h"
 #include "keyed/key_search.h"
 #include "keyed/locks.h"
 #include "keyed/record_access.h"
 #include "logical/logical_open.h"
 #include "physical/global_connectivity.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

@@ -5,7 +5,7 @@
 // includes to work with the host's files.
 //
 // Getting started. The data layer reads its configuration from qVXCatalog.ini in the temporary
-// directory (TEMP): call InitializeVBB() (declared in env/initialize_vbb.h, included below) once;
+// directory (TEMP): call InitializeVBB() (declared in bb/initialize_vbb.h, included below) once;
 // it fills the system values (server, data directory) and starts the process-wide instance. Share
 // paths "\\server\share\rest" are mapped below the directory named by BRIMVALE_SHARE_ROOT. Then
 // create an instance with cBusinessBasic::Create() and call its members:
@@ -73,16 +73,16 @@
 #include <vector>
 
 #include "bb/file_arguments.h"
+#include "bb/initialize_vbb.h"
 #include "bb/optional_ref.h"
 #include "codec/date_time.h"
 #include "codec/field_codec.h"
 #include "codec/variant.h"
-#include "env/c_system.h"
-#include "env/initialize_vbb.h"
 #include "logical/c_logical_file.h"
 #include "physical/c_open_file.h"
 #include "physical/read_snapshot.h"
 #include "platform/error.h"
+#include "state/c_system.h"
 
 namespace brimvale {
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "codec/host_formats.h"
-#include "env/c_system.h"
 #include "platform/share_path.h"
+#include "state/c_system.h"
 
 namespace brimvale::hostbuilder {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory_share_backend.h"
+#include "platform/testing/memory_share_backend.h"
 
 namespace brimvale::hostbuilder {
 

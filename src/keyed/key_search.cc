@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "codec/host_formats.h"
-#include "env/process_state.h"
 #include "keyed/index_corruption.h"
 #include "keyed/logical_file_argument.h"
 #include "physical/global_connectivity.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

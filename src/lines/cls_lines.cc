@@ -8,12 +8,11 @@
 #include "bb/c_business_basic.h"
 #include "codec/dates.h"
 #include "codec/field_codec.h"
-#include "codec/skip_on_error.h"
 #include "codec/text_helpers.h"
-#include "env/process_state.h"
 #include "keyed/key_walk.h"
 #include "lines/line_data_layer.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

@@ -1,8 +1,8 @@
 #include "lines/line_data_layer.h"
 
 #include "bb/c_business_basic.h"
-#include "env/process_state.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

@@ -4,12 +4,11 @@
 #include <utility>
 
 #include "codec/host_formats.h"
-#include "codec/skip_on_error.h"
 #include "codec/text_helpers.h"
-#include "env/c_system.h"
-#include "env/process_state.h"
 #include "physical/scoped_host_file.h"
 #include "platform/error.h"
+#include "state/c_system.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

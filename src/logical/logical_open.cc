@@ -5,15 +5,14 @@
 
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
-#include "codec/skip_on_error.h"
 #include "codec/text_helpers.h"
-#include "env/c_system.h"
-#include "env/process_state.h"
 #include "logical/c_links.h"
 #include "logical/c_logical_files.h"
 #include "physical/global_connectivity.h"
 #include "physical/scoped_host_file.h"
 #include "platform/error.h"
+#include "state/c_system.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

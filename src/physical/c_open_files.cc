@@ -1,6 +1,6 @@
 #include "physical/c_open_files.h"
 
-#include "env/process_state.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "codec/host_formats.h"
-#include "env/c_system.h"
-#include "env/process_state.h"
 #include "physical/c_open_files.h"
 #include "physical/read_snapshot.h"
 #include "platform/error.h"
+#include "state/c_system.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "env/process_state.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

@@ -1,6 +1,6 @@
 #include "physical/scoped_host_file.h"
 
-#include "env/process_state.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 

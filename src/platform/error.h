@@ -54,6 +54,19 @@ std::string StandardDescription(int32_t number);
 BBError StandardError(int32_t number);
 [[noreturn]] void RaiseStandard(int32_t number);
 
+// Where the system ignores an error and goes on with the next step: the step runs, and a BBError
+// it raises ends that step alone (whatever it changed before it raised stays changed). Returns
+// false when the step raised.
+template <class Step>
+bool SkipOnError(Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const BBError&) {
+    return false;
+  }
+}
+
 // Signed 32-bit arithmetic that raises the overflow error (6) instead of wrapping. Inline: every
 // record and block offset goes through them; only the raise is out of line.
 [[noreturn]] void RaiseOverflow();

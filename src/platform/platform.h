@@ -26,6 +26,9 @@
 
 namespace brimvale {
 
+// Receives critical messages (text, title): the window shows a dialog, tests record them.
+using CriticalMessageHook = std::function<void(const std::string&, const std::string&)>;
+
 struct FileAttributes {
   bool directory = false;
   bool hidden = false;  // a name starting with "." on POSIX file systems

@@ -10,6 +10,10 @@
 
 namespace brimvale {
 
+// The environment variable that names the folder share paths are mapped below, when no program
+// option names one: "\\server\share\rest" is ROOT/server/share/rest.
+inline constexpr const char* kShareRootVariable = "BRIMVALE_SHARE_ROOT";
+
 struct SharePath {
   std::string server;
   std::string share;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_sequence.h"
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 
 namespace brimvale {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "app/headless_runner.h"
 #include "app/run_sequence.h"
-#include "app_fixture.h"
-#include "env/process_state.h"
+#include "state/process_state.h"
+#include "support/app_fixture.h"
 
 namespace brimvale {
 namespace {

@@ -7,9 +7,9 @@
 #include <regex>
 
 #include "app/activity_log.h"
-#include "app_fixture.h"
-#include "env/process_state.h"
 #include "platform/error.h"
+#include "state/process_state.h"
+#include "support/app_fixture.h"
 
 namespace brimvale {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/run_sequence.h"
-#include "app_fixture.h"
 #include "platform/error.h"
+#include "support/app_fixture.h"
 
 namespace brimvale {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "bb/facade_host.h"
 #include "codec/host_formats.h"
-#include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "hostbuilder/index_builder.h"
 #include "logical/c_logical_files.h"
 #include "physical/c_open_files.h"
+#include "state/process_state.h"
 #include "support/share_fixture.h"
 
 namespace brimvale {

@@ -12,10 +12,10 @@
 
 #include "bb/c_business_basic.h"
 #include "bb/facade_host.h"
-#include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "hostbuilder/index_builder.h"
-#include "platform/fault_injection_platform.h"
+#include "platform/testing/fault_injection_platform.h"
+#include "state/process_state.h"
 #include "support/share_fixture.h"
 
 namespace brimvale {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "codec/text_helpers.h"
-#include "env/process_state.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 #include "support/errors.h"
 
 namespace brimvale {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "env/process_state.h"
+#include "state/process_state.h"
 #include "support/errors.h"
 
 namespace brimvale {

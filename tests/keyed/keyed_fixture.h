@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "hostbuilder/index_builder.h"
 #include "logical/c_logical_file.h"
 #include "physical/c_open_files.h"
 #include "physical/global_connectivity.h"
 #include "platform/error.h"
+#include "state/process_state.h"
 #include "support/share_fixture.h"
 
 namespace brimvale::testing {

@@ -9,9 +9,9 @@
 #include "codec/dates.h"
 #include "codec/host_formats.h"
 #include "codec/text_helpers.h"
-#include "env/process_state.h"
 #include "lines/line_properties.h"
 #include "lines_fixture.h"
+#include "state/process_state.h"
 
 namespace brimvale {
 namespace {

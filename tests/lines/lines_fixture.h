@@ -14,9 +14,9 @@
 
 #include "bb/c_business_basic.h"
 #include "codec/field_codec.h"
-#include "env/process_state.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "hostbuilder/index_builder.h"
+#include "state/process_state.h"
 #include "support/share_fixture.h"
 
 namespace brimvale::testing {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "codec/host_formats.h"
-#include "env/process_state.h"
 #include "physical/c_open_files.h"
+#include "state/process_state.h"
 #include "support/share_fixture.h"
 
 namespace brimvale {

@@ -11,7 +11,7 @@
 #include "codec/host_formats.h"
 #include "keyed/keyed_fixture.h"
 #include "keyed/record_access.h"
-#include "platform/fault_injection_platform.h"
+#include "platform/testing/fault_injection_platform.h"
 
 namespace brimvale {
 namespace {

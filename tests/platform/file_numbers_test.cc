@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/default_platform.h"
 #include "platform/error.h"
-#include "platform/memory_share_backend.h"
 #include "platform/share_routing_platform.h"
+#include "platform/testing/memory_share_backend.h"
+#include "state/default_platform.h"
 
 namespace brimvale {
 namespace {

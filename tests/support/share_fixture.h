@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "env/c_system.h"
-#include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
-#include "platform/default_platform.h"
 #include "platform/error.h"
-#include "platform/memory_share_backend.h"
 #include "platform/platform_wrapper.h"
 #include "platform/process_environment.h"
 #include "platform/progress_sink.h"
 #include "platform/share_routing_platform.h"
+#include "platform/testing/memory_share_backend.h"
+#include "state/c_system.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
 #include "support/errors.h"
 #include "support/posix_env.h"
 

@@ -20,9 +20,9 @@
 
 #include "codec/dates.h"
 #include "codec/text_helpers.h"
-#include "env/process_state.h"
 #include "hostbuilder/host_builder.h"
 #include "lines/lines_fixture.h"
+#include "state/process_state.h"
 #include "support/command.h"
 
 extern char** environ;

@@ -8,8 +8,6 @@
 #include "bb/file_arguments.h"
 #include "bbtool_format.h"
 #include "codec/host_formats.h"
-#include "env/c_system.h"
-#include "env/process_state.h"
 #include "keyed/index_corruption.h"
 #include "keyed/key_walk.h"
 #include "lines/cls_lines.h"
@@ -17,7 +15,9 @@
 #include "lines/line_walk.h"
 #include "logical/c_links.h"
 #include "platform/error.h"
-#include "platform/linux_platform.h"
+#include "state/c_system.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
 
 namespace brimvale::bbtool {
 

@@ -12,11 +12,11 @@
 #include "bbtool_commands.h"
 #include "bbtool_format.h"
 #include "bbtool_options.h"
-#include "env/process_state.h"
-#include "platform/default_platform.h"
 #include "platform/error.h"
 #include "platform/process_environment.h"
 #include "platform/progress_sink.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
 
 namespace {
 

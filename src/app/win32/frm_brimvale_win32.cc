@@ -10,10 +10,11 @@
 
 #include "app/run_report.h"
 #include "app/run_sequence.h"
-#include "env/process_state.h"
 #include "platform/cp1252.h"
 #include "platform/error.h"
-#include "platform/windows_platform.h"
+#include "platform/windows/windows_platform.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
 
 namespace brimvale::win32 {
 

@@ -1,0 +1,277 @@
+#include "app/qt/frm_brimvale.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/qt/list_clipboard.h"
+#include "app/qt/tab_columns_delegate.h"
+#include "app/run_sequence.h"
+#include "platform/cp1252.h"
+#include "platform/error.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
+
+namespace brimvale {
+
+namespace {
+
+// The window was laid out in twips; 15 twips make one pixel.
+constexpr int kTwipsPerPixel = 15;
+// Room for the window frame and title bar when the window is fitted to the screen.
+constexpr QSize kFrameAllowance(16, 48);
+
+const QColor kNavy(0, 0, 128);
+const QColor kPassed(0, 100, 0);
+const QColor kNotPassed(128, 0, 0);
+
+QString HostText(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+
+// Bold "MS Sans Serif", or the system's sans font where that face is not installed.
+QFont LabelFont(double points) {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"),
+                    QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(points);
+  font.setBold(true);
+  return font;
+}
+
+void SetTextColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, double points) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFont(LabelFont(points));
+  SetTextColor(label, kNavy);
+  return label;
+}
+
+// A label whose text may be long (a path, a verdict): it wraps instead of running under its
+// neighbours, and it can be selected and copied.
+QLabel* MakeTextLine(QWidget* parent, const char* name, double points) {
+  QLabel* label = MakeLabel(parent, name, QString(), points);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return label;
+}
+
+QListWidget* MakeList(QWidget* parent, const char* name) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  QPalette palette = list->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  list->setPalette(palette);
+  list->setMinimumSize(60, 40);
+  EnableListCopy(list);
+  return list;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  // Enter on a focused button presses that button.
+  button->setAutoDefault(true);
+  return button;
+}
+
+// Restores the cursor on every way out of a run.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+QSize frmBrimvale::DesignSize() { return QSize(15300 / kTwipsPerPixel, 9915 / kTwipsPerPixel); }
+
+QSize frmBrimvale::InitialSize(const QSize& available) {
+  return DesignSize().boundedTo(available - kFrameAllowance);
+}
+
+frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Process().sink) {
+  setObjectName(QStringLiteral("frmBrimvale"));
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
+
+  // Created in tab order; labels take no focus.
+  cmdExit_ = MakeButton(this, "cmdExit", tr("E&xit"));
+  lists_[0] = MakeList(this, "List1");
+  cmdStart_ = MakeButton(this, "cmdStart", tr("&Start Test"));
+  cmdPrint_ = MakeButton(this, "cmdPrint", tr("View Log File"));
+  Label1_[0] = MakeLabel(this, "Label1_0", QStringLiteral("cBusinessbasic init"), 8.25);
+  lists_[1] = MakeList(this, "List2");
+  Label1_[1] = MakeLabel(this, "Label1_1", QStringLiteral("Linksfile contents"), 8.25);
+  lists_[2] = MakeList(this, "List3");
+  Label1_[2] = MakeLabel(this, "Label1_2", QStringLiteral("Line file contents"), 8.25);
+  Label1_[3] =
+      MakeLabel(this, "Label1_3", QStringLiteral("Environment and System Information"), 8.25);
+  lists_[3] = MakeList(this, "List4");
+  Label2_ = MakeTextLine(this, "Label2", 9.75);
+  lblOS_ = MakeTextLine(this, "lblOS", 9.75);
+  lblVerdict_ = MakeTextLine(this, "lblVerdict", 9.75);
+  new TabColumnsDelegate(lists_[1]);
+  new TabColumnsDelegate(lists_[2]);
+
+  // The original arrangement: buttons and the OS label on top; List1 down the left; List2 and
+  // List3 side by side, List4 below them; the verdict, then the log location and Exit at the
+  // bottom. The lists take the room the window gains, in the proportions of their first sizes.
+  // The two top buttons keep their designed width (2325 twips).
+  cmdStart_->setMinimumWidth(2325 / kTwipsPerPixel);
+  cmdPrint_->setMinimumWidth(2325 / kTwipsPerPixel);
+  auto* top = new QHBoxLayout;
+  top->addWidget(cmdStart_);
+  top->addWidget(cmdPrint_);
+  top->addSpacing(cmdStart_->fontMetrics().averageCharWidth() * 3);
+  top->addWidget(lblOS_, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(Label2_, 1);
+  bottom->addWidget(cmdExit_, 0, Qt::AlignBottom);
+
+  auto* grid = new QGridLayout(this);
+  grid->addLayout(top, 0, 0, 1, 3);
+  grid->addWidget(Label1_[0], 1, 0);
+  grid->addWidget(Label1_[1], 1, 1);
+  grid->addWidget(Label1_[2], 1, 2);
+  grid->addWidget(lists_[0], 2, 0, 3, 1);
+  grid->addWidget(lists_[1], 2, 1);
+  grid->addWidget(lists_[2], 2, 2);
+  grid->addWidget(Label1_[3], 3, 1, 1, 2);
+  grid->addWidget(lists_[3], 4, 1, 1, 2);
+  grid->addWidget(lblVerdict_, 5, 0, 1, 3);
+  grid->addLayout(bottom, 6, 0, 1, 3);
+  grid->setColumnStretch(0, 3660);
+  grid->setColumnStretch(1, 4980);
+  grid->setColumnStretch(2, 5340);
+  grid->setRowStretch(2, 2010);
+  grid->setRowStretch(4, 5130);
+
+  QWidget::setTabOrder(cmdExit_, lists_[0]);
+  QWidget::setTabOrder(lists_[0], cmdStart_);
+  QWidget::setTabOrder(cmdStart_, cmdPrint_);
+  QWidget::setTabOrder(cmdPrint_, lists_[1]);
+  QWidget::setTabOrder(lists_[1], lists_[2]);
+  QWidget::setTabOrder(lists_[2], lists_[3]);
+  // Start is the default button and has the focus at load, so Enter starts the test.
+  cmdStart_->setDefault(true);
+  cmdStart_->setFocus();
+
+  // The button is part of the window but has no action.
+  cmdPrint_->setEnabled(false);
+
+  connect(cmdStart_, &QPushButton::clicked, this, &frmBrimvale::cmdStart_Click);
+  connect(cmdExit_, &QPushButton::clicked, this, &frmBrimvale::cmdExit_Click);
+
+  sink_.SetObserver([this](ListId list, const std::string& line) { ShowLine(list, line); });
+  Process().sink = &sink_;
+  SetCriticalMessageHook([this](const std::string& text, const std::string& title) {
+    QMessageBox::critical(this, HostText(title), HostText(text));
+  });
+
+  // The line test's progress goes into the title while the walk runs.
+  Process().line_test_progress = [this](int32_t records_read, int32_t last_record) {
+    setWindowTitle(QString::fromLatin1(kWindowTitle) +
+                   tr("  -  line test: %1 of %2 records read").arg(records_read).arg(last_record));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+
+  run_ = std::make_unique<RunSequence>();
+  Label2_->setText(HostText(run_->Label2()));
+
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  resize(screen ? InitialSize(screen->availableGeometry().size()) : DesignSize());
+}
+
+frmBrimvale::~frmBrimvale() {
+  run_.reset();
+  SetCriticalMessageHook(nullptr);
+  Process().line_test_progress = nullptr;
+  Process().sink = previous_sink_;
+}
+
+void frmBrimvale::ShowLine(ListId list, const std::string& line) {
+  QListWidget* widget = lists_[static_cast<size_t>(list) - 1];
+  widget->addItem(HostText(line));
+  widget->scrollToBottom();
+  // Paint the new line and handle input now: Start is disabled, so its presses are dropped
+  // rather than waiting for the end of the run, and a close asks the run to stop.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void frmBrimvale::cmdStart_Click() {
+  if (running_ || !run_) return;
+  running_ = true;
+  const bool had_focus = cmdStart_->hasFocus();
+  cmdStart_->setEnabled(false);
+  bool failed = false;
+  {
+    WaitCursor wait;
+    try {
+      run_->Start();
+    } catch (const BBError&) {
+      failed = true;
+    }
+  }
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
+  running_ = false;
+  cmdStart_->setEnabled(true);
+  if (had_focus) cmdStart_->setFocus();
+  if (close_requested_) {
+    close();
+    return;
+  }
+  lblOS_->setText(HostText(run_->lblOS()));
+  lblVerdict_->setText(HostText(run_->Verdict()));
+  SetTextColor(lblVerdict_, run_->Passed() ? kPassed : kNotPassed);
+  if (failed && run_->failure()) {
+    const RunError& failure = *run_->failure();
+    QString text = tr("The test ended with error %1 (%2):\n\n%3")
+                       .arg(failure.number)
+                       .arg(HostText(failure.source), HostText(failure.description));
+    if (!failure.detail.empty()) text += QStringLiteral("\n\n") + HostText(failure.detail);
+    QMessageBox::critical(this, QString::fromLatin1(kApplicationTitle), text);
+  }
+}
+
+void frmBrimvale::cmdExit_Click() { close(); }
+
+void frmBrimvale::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (cmdStart_->isEnabled()) cmdStart_->animateClick();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void frmBrimvale::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    close_requested_ = true;
+    run_->RequestStop();
+    event->ignore();
+    return;
+  }
+  if (run_) run_->Unload();
+  event->accept();
+}
+
+}  // namespace brimvale

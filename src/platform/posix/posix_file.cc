@@ -1,0 +1,237 @@
+#include "platform/posix/posix_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include "platform/error.h"
+#include "platform/file_line_reader.h"
+
+namespace brimvale {
+
+int32_t ErrnoToNumber(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kErrFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return kErrPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrDiskFull;
+    case EIO:
+      return kErrDeviceIo;
+    default:
+      return kErrPathFileAccess;
+  }
+}
+
+void RaiseErrno(int error, const std::string& source, const std::string& shown) {
+  RaiseFileError(ErrnoToNumber(error), source, shown);
+}
+
+namespace {
+
+// Whether the folder that would hold local is missing (or is not a folder).
+bool FolderMissing(const std::string& local) {
+  std::string::size_type slash = local.find_last_of('/');
+  if (slash == std::string::npos) return false;  // the working directory
+  std::string folder = slash == 0 ? std::string("/") : local.substr(0, slash);
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void RaisePathNotFound(const std::string& source, const std::string& shown) {
+  Raise(kErrPathNotFound, source, StandardDescription(kErrPathNotFound) + ": " + shown);
+}
+
+void RaiseOpenErrno(int error, const std::string& source, const std::string& local,
+                    const std::string& shown) {
+  if ((error == ENOENT || error == ENOTDIR) && FolderMissing(local)) {
+    RaisePathNotFound(source, shown);
+  }
+  RaiseErrno(error, source, shown);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int UniqueFd::Release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void UniqueFd::Reset() {
+  if (fd_ >= 0) ::close(fd_);  // nothing useful can be done about a failing close
+  fd_ = -1;
+}
+
+namespace {
+
+constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+
+class PosixFile : public RandomAccessFile {
+ public:
+  PosixFile(UniqueFd fd, bool writable, std::string shown)
+      : fd_(std::move(fd)), writable_(writable), shown_(std::move(shown)) {}
+
+  size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
+    size_t done = 0;
+    while (done < n) {
+      if (offset + done > kMaxOffset) RaiseErrno(EINVAL, "Read", shown_);
+      ssize_t got = ::pread(fd_.get(), buf + done, n - done, static_cast<off_t>(offset + done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, "Read", shown_);
+      }
+      if (got == 0) break;  // end of file
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+
+  void WriteAt(uint64_t offset, const char* data, size_t n) override {
+    if (!writable_) RaiseErrno(EACCES, "Write", shown_);
+    size_t done = 0;
+    while (done < n) {
+      if (offset + done > kMaxOffset) RaiseErrno(EFBIG, "Write", shown_);
+      ssize_t put = ::pwrite(fd_.get(), data + done, n - done, static_cast<off_t>(offset + done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, "Write", shown_);
+      }
+      if (put == 0) RaiseErrno(EIO, "Write", shown_);
+      done += static_cast<size_t>(put);
+    }
+  }
+
+  uint64_t Size() override {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) RaiseErrno(errno, "FileLength", shown_);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+ private:
+  UniqueFd fd_;
+  bool writable_;
+  std::string shown_;
+};
+
+UniqueFd OpenFd(const std::string& local, int flags) {
+  int fd;
+  do {
+    fd = ::open(local.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return UniqueFd(fd);
+}
+
+bool IsDirectory(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMode mode,
+                                                const std::string& shown) {
+  const bool writable = mode != OpenMode::kReadOnly;
+  int flags = writable ? O_RDWR : O_RDONLY;
+  if (mode == OpenMode::kReadWrite) flags |= O_CREAT;
+  if (mode == OpenMode::kOutput) flags |= O_CREAT | O_TRUNC;
+  UniqueFd fd = OpenFd(local, flags);
+  if (!fd.valid()) RaiseOpenErrno(errno, "Open", local, shown);
+  if (IsDirectory(fd.get())) RaiseErrno(EISDIR, "Open", shown);
+  return std::make_unique<PosixFile>(std::move(fd), writable, shown);
+}
+
+std::unique_ptr<TextReader> OpenLocalText(const std::string& local, const std::string& shown) {
+  UniqueFd fd = OpenFd(local, O_RDONLY);
+  if (!fd.valid() || IsDirectory(fd.get())) return nullptr;
+  return MakeFileLineReader(std::make_unique<PosixFile>(std::move(fd), false, shown));
+}
+
+std::optional<FileAttributes> StatLocal(const std::string& local) {
+  struct stat st {};
+  if (local.empty() || ::stat(local.c_str(), &st) != 0) return std::nullopt;
+  FileAttributes attributes;
+  attributes.directory = S_ISDIR(st.st_mode);
+  attributes.read_only = (st.st_mode & 0222) == 0;
+  std::string::size_type end = local.find_last_not_of('/');
+  if (end != std::string::npos) {
+    std::string::size_type slash = local.rfind('/', end);
+    std::string name = local.substr(slash == std::string::npos ? 0 : slash + 1,
+                                    end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+    attributes.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
+  }
+  return attributes;
+}
+
+std::vector<std::string> ListLocal(const std::string& local) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(local.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return names;
+}
+
+void CopyLocalFile(const std::string& from, const std::string& to, const std::string& shown_from,
+                   const std::string& shown_to) {
+  UniqueFd in = OpenFd(from, O_RDONLY);
+  if (!in.valid()) RaiseOpenErrno(errno, "FileCopy", from, shown_from);
+  if (IsDirectory(in.get())) RaiseErrno(EISDIR, "FileCopy", shown_from);
+
+  std::string temp = to + ".copy" + std::to_string(::getpid());
+  UniqueFd out = OpenFd(temp, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!out.valid()) RaiseOpenErrno(errno, "FileCopy", temp, shown_to);
+
+  auto fail = [&](int error, const std::string& shown) {
+    out.Reset();
+    ::unlink(temp.c_str());
+    RaiseErrno(error, "FileCopy", shown);
+  };
+  char buffer[65536];
+  while (true) {
+    ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, shown_from);
+    }
+    if (got == 0) break;
+    ssize_t done = 0;
+    while (done < got) {
+      ssize_t put = ::write(out.get(), buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        fail(errno, shown_to);
+      }
+      done += put;
+    }
+  }
+  if (::fsync(out.get()) != 0 && errno != EINVAL) fail(errno, shown_to);
+  if (::close(out.Release()) != 0) fail(errno, shown_to);
+  if (::rename(temp.c_str(), to.c_str()) != 0) fail(errno, shown_to);
+}
+
+}  // namespace brimvale

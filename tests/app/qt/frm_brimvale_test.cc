@@ -1,0 +1,463 @@
+// Presses Start in the real window (offscreen platform) against the demo host and checks what the
+// window shows and how it takes input.
+
+#include "app/qt/frm_brimvale.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest/QtTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/demo_host.h"
+#include "app/qt/list_clipboard.h"
+#include "app/qt/tab_columns_delegate.h"
+#include "app/run_sequence.h"
+#include "platform/platform_wrapper.h"
+#include "state/default_platform.h"
+#include "state/process_state.h"
+
+namespace brimvale {
+
+namespace {
+
+// The default platform with a secret first in its environment.
+class SecretEnvironmentPlatform : public PlatformWrapper {
+ public:
+  SecretEnvironmentPlatform() : PlatformWrapper(DefaultPlatform()) {}
+  std::string EnvironmentString(int32_t index) override {
+    return index == 1 ? std::string("BRIMVALE_SMB_PASSWORD=hunter2")
+                      : PlatformWrapper::EnvironmentString(index - 1);
+  }
+};
+
+template <typename T>
+T* Child(const QWidget& window, const char* name) {
+  T* child = window.findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr) qFatal("no control %s", name);
+  return child;
+}
+
+QStringList Texts(const QListWidget* list) {
+  QStringList texts;
+  for (int row = 0; row < list->count(); ++row) texts.append(list->item(row)->text());
+  return texts;
+}
+
+// Calls what once, when the list gets an entry with text, or any entry when text is empty (that
+// is, during the next run).
+// Shows the window and waits until it is the active one, as a user's window would be.
+bool ShowActive(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
+
+void OnEntry(QListWidget* list, const QString& text, std::function<void()> what) {
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection =
+      QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list,
+                       [list, text, connection, what](const QModelIndex&, int first, int) {
+                         if (!text.isEmpty() && list->item(first)->text() != text) return;
+                         QObject::disconnect(*connection);
+                         what();
+                       });
+}
+
+}  // namespace
+
+class FrmBrimvaleTest : public QObject {
+  Q_OBJECT
+
+  struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+  };
+
+  // Reads and dismisses the next modal message box once it is shown.
+  static std::shared_ptr<SeenBox> CloseNextMessageBox() {
+    auto seen = std::make_shared<SeenBox>();
+    QTimer::singleShot(0, [seen] {
+      // Gives up after five seconds, so that a box that never comes leaves no timer behind.
+      auto close = [seen](auto& self, int tries) -> void {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+          if (tries < 500) QTimer::singleShot(10, [self, tries] { self(self, tries + 1); });
+          return;
+        }
+        *seen = SeenBox{box->windowTitle(), box->text(), box->icon()};
+        box->accept();
+      };
+      close(close, 0);
+    });
+    return seen;
+  }
+
+  // No label's text lies under a button, and every label shows all of its text.
+  static void CheckNothingHidden(const QWidget& window) {
+    const auto buttons = window.findChildren<QPushButton*>();
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+      if (!label->isVisible()) continue;
+      for (const QPushButton* button : buttons) {
+        QVERIFY2(!label->geometry().intersects(button->geometry()),
+                 qPrintable(label->objectName() + " under " + button->objectName()));
+      }
+      if (label->wordWrap()) {
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(label->objectName() + " cut off"));
+      } else {
+        QVERIFY2(label->width() >= label->sizeHint().width(),
+                 qPrintable(label->objectName() + " cut off"));
+      }
+    }
+  }
+
+ private slots:
+  void init() { ResetProcess(); }
+  void cleanup() { ResetProcess(); }
+
+  void ShowsTheControlsAtLoad() {
+    DemoHost demo;
+    frmBrimvale window;
+    QCOMPARE(window.windowTitle(),
+             QStringLiteral("Orvane Data Connection Test     Version 3.0.0.1"));
+    QCOMPARE(frmBrimvale::DesignSize(), QSize(1020, 661));
+    QCOMPARE(window.size(), frmBrimvale::InitialSize(
+                                QGuiApplication::primaryScreen()->availableGeometry().size()));
+    auto* start = Child<QPushButton>(window, "cmdStart");
+    auto* print = Child<QPushButton>(window, "cmdPrint");
+    auto* exit = Child<QPushButton>(window, "cmdExit");
+    QCOMPARE(start->text(), QStringLiteral("&Start Test"));
+    QCOMPARE(exit->text(), QStringLiteral("E&xit"));
+    QVERIFY(start->isDefault());
+    QVERIFY(!print->isEnabled());
+    auto* heading = Child<QLabel>(window, "Label1_3");
+    QCOMPARE(heading->text(), QStringLiteral("Environment and System Information"));
+    QVERIFY(heading->font().bold());
+    QCOMPARE(heading->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    auto* label2 = Child<QLabel>(window, "Label2");
+    const QString location = QString::fromStdString(" Log file location :" +
+                                                    (demo.temp_dir() / "Brimvale.Log").string());
+    QCOMPARE(label2->text(), location);
+    QCOMPARE(Child<QLabel>(window, "lblOS")->text(), QString());
+    QCOMPARE(Child<QLabel>(window, "lblVerdict")->text(), QString());
+    QCOMPARE(Child<QListWidget>(window, "List4")->palette().color(QPalette::Base),
+             QColor(Qt::white));
+
+    // The log location can be selected and copied.
+    QVERIFY(label2->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(label2->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    label2->setSelection(0, static_cast<int>(location.size()));
+    QCOMPARE(label2->selectedText(), location);
+  }
+
+  // The window first fits the screen's available area and lays out without hiding text; run
+  // again with QT_SCALE_FACTOR set, this shows that it fits at a high screen scale.
+  void FitsTheScreenAndHidesNoText() {
+    DemoHost demo;
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QVERIFY2(window.width() <= available.width() && window.height() <= available.height(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(window.width())
+                            .arg(window.height())
+                            .arg(available.width())
+                            .arg(available.height())));
+    QVERIFY(window.minimumSizeHint().width() <= window.width());
+    QVERIFY(window.minimumSizeHint().height() <= window.height());
+    QTest::mouseClick(Child<QPushButton>(window, "cmdStart"), Qt::LeftButton);
+    QVERIFY(!Child<QLabel>(window, "lblVerdict")->text().isEmpty());
+    QCoreApplication::processEvents();
+    CheckNothingHidden(window);
+  }
+
+  // The lists take the room the window gains; long texts still stay clear of the buttons.
+  void ListsGrowWithTheWindow() {
+    DemoHost demo;
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(700, 500);
+    QCoreApplication::processEvents();
+    std::array<QSize, 4> small;
+    for (int i = 0; i < 4; ++i) {
+      small[static_cast<size_t>(i)] =
+          Child<QListWidget>(window, qPrintable(QStringLiteral("List%1").arg(i + 1)))->size();
+    }
+    window.resize(1400, 900);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+      const QSize large =
+          Child<QListWidget>(window, qPrintable(QStringLiteral("List%1").arg(i + 1)))->size();
+      QVERIFY2(large.width() > small[static_cast<size_t>(i)].width() &&
+                   large.height() > small[static_cast<size_t>(i)].height(),
+               qPrintable(QStringLiteral("List%1").arg(i + 1)));
+    }
+    CheckNothingHidden(window);
+  }
+
+  void StartFillsTheListsAndStartAgainAppends() {
+    DemoHost demo;
+    SecretEnvironmentPlatform secrets;
+    Process().platform = &secrets;
+    ::setenv("OS", "Linux", 1);
+    frmBrimvale window;
+    QVERIFY(ShowActive(window));
+    auto* start = Child<QPushButton>(window, "cmdStart");
+    auto* list1 = Child<QListWidget>(window, "List1");
+    auto* list2 = Child<QListWidget>(window, "List2");
+    auto* list3 = Child<QListWidget>(window, "List3");
+    auto* list4 = Child<QListWidget>(window, "List4");
+    auto* verdict = Child<QLabel>(window, "lblVerdict");
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(list1->item(0)->text(), QStringLiteral("Brimvale.exe  version 3.0.1"));
+    QCOMPARE(list1->item(list1->count() - 4)->text(), QStringLiteral("Connected to..."));
+    QCOMPARE(list2->count(), 14);  // seven links, listed by both start-ups
+    QCOMPARE(list3->count(), demo.listed());
+    QVERIFY(list3->item(0)->text().startsWith(QStringLiteral("     1\tHTL\tHAND TOOLS")));
+    QCOMPARE(list4->count(), 40);
+    QCOMPARE(list4->item(0)->text(), QStringLiteral("BRIMVALE_SMB_PASSWORD=********"));
+    QCOMPARE(window.findChild<QLabel*>("lblOS")->text(), QStringLiteral("OS is Linux"));
+    // The status line says what the headless mode prints last.
+    QCOMPARE(verdict->text(), QStringLiteral("Result: passed, %1 lines listed").arg(demo.listed()));
+    QVERIFY(verdict->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(std::filesystem::is_regular_file(demo.temp_dir() / "Brimvale.Log"));
+    const int first_run = list1->count();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S,
+                    Qt::AltModifier);  // the access key of Start
+    // The access key animates a click, which fires a moment later.
+    QTRY_COMPARE(list1->count(), 2 * first_run);
+    QCOMPARE(list4->count(), 80);
+    QCOMPARE(list3->count(), 2 * demo.listed());
+    ::unsetenv("OS");
+  }
+
+  // List2 and List3 stand in columns: every field starts at its column's stop and ends before
+  // the next one.
+  void TabSeparatedFieldsStandInColumns() {
+    DemoHost demo;
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(Child<QPushButton>(window, "cmdStart"), Qt::LeftButton);
+    for (const char* name : {"List2", "List3"}) {
+      auto* list = Child<QListWidget>(window, name);
+      auto* columns = qobject_cast<TabColumnsDelegate*>(list->itemDelegate());
+      QVERIFY2(columns != nullptr, name);
+      const std::vector<int> stops = columns->Stops();
+      QCOMPARE(stops.size(), size_t{std::strcmp(name, "List2") == 0 ? 2u : 4u});
+      const QFontMetrics metrics(list->font());
+      for (const QString& text : Texts(list)) {
+        const QStringList fields = text.split(QLatin1Char('\t'));
+        for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
+          const auto column = static_cast<size_t>(i);
+          QVERIFY2(stops[column] + metrics.horizontalAdvance(fields[i]) < stops[column + 1],
+                   qPrintable(QStringLiteral("%1: \"%2\" runs into the next column")
+                                  .arg(QString::fromLatin1(name), fields[i])));
+        }
+      }
+    }
+  }
+
+  // Several lines can be selected; Ctrl+A selects all, Ctrl+C copies the selection, and the
+  // context menu copies the whole list.
+  void ListsCopyTheirLines() {
+    DemoHost demo;
+    frmBrimvale window;
+    QVERIFY(ShowActive(window));
+    QTest::mouseClick(Child<QPushButton>(window, "cmdStart"), Qt::LeftButton);
+    auto* list3 = Child<QListWidget>(window, "List3");
+    QCOMPARE(list3->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(list3->contextMenuPolicy(), Qt::ActionsContextMenu);
+    list3->setFocus();
+    list3->clearSelection();
+    list3->item(0)->setSelected(true);
+    list3->item(2)->setSelected(true);
+    QTest::keyClick(list3, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             list3->item(0)->text() + QLatin1Char('\n') + list3->item(2)->text());
+
+    QTest::keyClick(list3, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(list3->selectedItems().size(), list3->count());
+    QTest::keyClick(list3, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), Texts(list3).join(QLatin1Char('\n')));
+
+    // "Copy All" from the context menu of List1, whatever is selected; an entry's CR LF becomes
+    // a plain line break.
+    auto* list1 = Child<QListWidget>(window, "List1");
+    list1->clearSelection();
+    QAction* copy_all = nullptr;
+    for (QAction* action : list1->actions()) {
+      if (action->text() == QStringLiteral("Copy &All")) copy_all = action;
+    }
+    QVERIFY(copy_all != nullptr);
+    copy_all->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), AllText(list1));
+    QCOMPARE(AllText(list1).count(QLatin1Char('\n')), list1->count() - 1);
+  }
+
+  // Enter presses Start, the default button: at load, and wherever the focus is but on another
+  // button.
+  void EnterPressesStart() {
+    DemoHost demo;
+    frmBrimvale window;
+    QVERIFY(ShowActive(window));
+    auto* list1 = Child<QListWidget>(window, "List1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(list1->count() > 0);
+    QTRY_VERIFY(!window.running());
+    const int one_run = list1->count();
+
+    list1->setFocus();
+    QTest::keyClick(list1, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(list1->count(), 2 * one_run);
+    QTRY_VERIFY(!window.running());
+
+    auto* exit = Child<QPushButton>(window, "cmdExit");
+    exit->setFocus();
+    QTest::keyClick(exit, Qt::Key_Return);
+    QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(list1->count(), 2 * one_run);  // Enter on Exit exits, it starts nothing
+  }
+
+  // During a run Start is disabled: its presses (click, access key, Enter) are dropped, and no
+  // second run follows the first.
+  void PressesOfStartDuringARunAreDropped() {
+    DemoHost demo;
+    frmBrimvale window;
+    QVERIFY(ShowActive(window));
+    auto* start = Child<QPushButton>(window, "cmdStart");
+    auto* list1 = Child<QListWidget>(window, "List1");
+    bool enabled_during_run = true;
+    OnEntry(list1, QString(), [&] {
+      enabled_during_run = start->isEnabled();
+      QTest::mouseClick(start, Qt::LeftButton);
+      QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+      QTest::keyClick(list1, Qt::Key_Return);
+    });
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(!enabled_during_run);
+    QVERIFY(start->isEnabled());
+    const int one_run = list1->count();
+    QTest::qWait(300);
+    QCOMPARE(list1->count(), one_run);
+    QCOMPARE(Texts(list1).count(QStringLiteral("Brimvale.exe  version 3.0.1")), 1);
+  }
+
+  // Exit during a run: the run ends once its current step returns (the configuration step here),
+  // writes no log, and the window closes.
+  void ExitDuringARunClosesAfterTheCurrentStep() {
+    DemoHost demo;
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* list1 = Child<QListWidget>(window, "List1");
+    OnEntry(list1, QStringLiteral("  Init ZarInfo Class"), [&] {
+      QTest::mouseClick(Child<QPushButton>(window, "cmdExit"), Qt::LeftButton);
+      QVERIFY(window.isVisible());
+    });
+    QTest::mouseClick(Child<QPushButton>(window, "cmdStart"), Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+    const QStringList texts = Texts(list1);
+    QVERIFY(texts.contains(QStringLiteral("  BusinessBasic Started")));
+    QVERIFY(!texts.contains(QStringLiteral("     Testing lines...")));
+    QVERIFY(!std::filesystem::exists(demo.temp_dir() / "Brimvale.Log"));
+  }
+
+  // A run that ends with an error: the message box keeps the number and description and adds
+  // what the user needs to act; the status line says the same; the window stays usable.
+  void RunEndingErrorsAreShownWithWhatToDo() {
+    const struct {
+      const char* name;
+      QString number;
+      QString description;
+      QString detail;  // {temp} and {shares} stand for the demo host's folders
+    } cases[] = {
+        {"no terminal map", QStringLiteral("91"),
+         QStringLiteral("Object variable or With block variable not set"),
+         QStringLiteral("the terminal map \\\\orvhost\\KELDLNK\\ttymap was not found (mapped to "
+                        "{shares}/orvhost/KELDLNK/ttymap)")},
+        {"CustomerNumber not a number", QStringLiteral("13"), QStringLiteral("Type mismatch"),
+         QStringLiteral("the key CustomerNumber in {temp}/qVXCatalog.ini holds \"4O125\", which "
+                        "is not a whole number from -2147483648 to 2147483647")},
+    };
+    for (const auto& c : cases) {
+      ResetProcess();
+      DemoHost demo;
+      if (std::strcmp(c.name, "no terminal map") == 0) {
+        std::filesystem::remove(demo.share_root() / kDemoServer / "KELDLNK" / "ttymap");
+      } else {
+        std::ofstream(demo.temp_dir() / "qVXCatalog.ini")
+            << "[eK-Morva]\nServer=orvhost\nDirectory=D1\nCustomerNumber=4O125\n";
+      }
+      QString detail = c.detail;
+      detail.replace(QStringLiteral("{temp}"), QString::fromStdString(demo.temp_dir().string()));
+      detail.replace(QStringLiteral("{shares}"),
+                     QString::fromStdString(demo.share_root().string()));
+      frmBrimvale window;
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      const auto box = CloseNextMessageBox();
+      QTest::mouseClick(Child<QPushButton>(window, "cmdStart"), Qt::LeftButton);
+      QCOMPARE(box->icon, QMessageBox::Critical);
+      const QString& text = box->text;
+      QVERIFY2(text.startsWith(QStringLiteral("The test ended with error %1 (").arg(c.number)),
+               qPrintable(text));
+      QVERIFY2(text.contains(QStringLiteral("):\n\n") + c.description + QStringLiteral("\n\n")),
+               qPrintable(text));
+      QVERIFY2(text.endsWith(detail), qPrintable(text + " / " + detail));
+      QCOMPARE(Child<QLabel>(window, "lblVerdict")->text(),
+               QStringLiteral("Result: the run ended with error %1 (%2): %3")
+                   .arg(c.number, c.description, detail));
+      QCOMPARE(Child<QListWidget>(window, "List4")->count(), 0);
+      QVERIFY(window.isVisible());
+      QVERIFY(Child<QPushButton>(window, "cmdStart")->isEnabled());
+    }
+  }
+
+  // The data layer's critical messages (the key search's out-of-range report) become a critical
+  // message box with the title they are given.
+  void CriticalMessagesOfTheDataLayerAreMessageBoxes() {
+    DemoHost demo;
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto box = CloseNextMessageBox();
+    CurrentPlatform().CriticalMessage(
+        "Index is returning information out of Range.  File: COMODI LastRec:  3",
+        kApplicationTitle);
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QCOMPARE(box->title, QString::fromLatin1(kApplicationTitle));
+    QCOMPARE(
+        box->text,
+        QStringLiteral("Index is returning information out of Range.  File: COMODI LastRec:  3"));
+  }
+
+  void ExitClosesTheWindow() {
+    DemoHost demo;
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdExit"), Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+  }
+};
+
+}  // namespace brimvale
+
+QTEST_MAIN(brimvale::FrmBrimvaleTest)
+#include "frm_brimvale_test.moc"
