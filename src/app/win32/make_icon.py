@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the program's icon: a navy tile with a white plug and a green check mark, 16, 32 and
-48 pixels, as 32-bit images in one .ico file. Drawn in code so that no image is kept in the tree.
+"""Writes the program's icon: a navy tile with a white plug and a green check mark. Drawn in code
+so that no image is kept in the tree; Windows and Linux use the same drawing.
 
-Usage: make_icon.py OUT.ico
+Usage: make_icon.py OUT.ico         16, 32 and 48 pixels as 32-bit images in one .ico file
+       make_icon.py OUT.png SIZE    one SIZE x SIZE PNG with alpha (the Linux desktop's icon)
 """
 
 import struct
 import sys
+import zlib
 
-NAVY = (128, 0, 0, 255)        # BGRA
+NAVY = (0, 0, 128, 255)        # RGBA
 WHITE = (255, 255, 255, 255)
 GREEN = (60, 180, 60, 255)
 CLEAR = (0, 0, 0, 0)
@@ -39,13 +41,19 @@ def pixel(x, y):
     return NAVY
 
 
+def rgba_row(size, row):
+    """One row of the image, top row 0, as RGBA bytes."""
+    return b"".join(bytes(pixel((col + 0.5) / size, (row + 0.5) / size)) for col in range(size))
+
+
 def image(size):
+    """One .ico image: BGRA rows bottom-up, then an empty AND mask."""
     rows = []
     for row in range(size - 1, -1, -1):  # bottom-up
-        line = b""
-        for col in range(size):
-            line += bytes(pixel((col + 0.5) / size, (row + 0.5) / size))
-        rows.append(line)
+        rgba = rgba_row(size, row)
+        bgra = bytearray(rgba)
+        bgra[0::4], bgra[2::4] = rgba[2::4], rgba[0::4]
+        rows.append(bytes(bgra))
     pixels = b"".join(rows)
     mask_row = ((size + 31) // 32) * 4
     mask = bytes(mask_row * size)  # the alpha channel decides
@@ -54,7 +62,19 @@ def image(size):
     return header + pixels + mask
 
 
-def main():
+def png(size):
+    """A PNG of the tile, 8-bit RGBA, each row unfiltered."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+    raw = b"".join(b"\0" + rgba_row(size, row) for row in range(size))
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def ico():
     sizes = [16, 32, 48]
     images = [image(s) for s in sizes]
     out = struct.pack("<HHH", 0, 1, len(sizes))
@@ -62,8 +82,18 @@ def main():
     for size, data in zip(sizes, images):
         out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
+    return out + b"".join(images)
+
+
+def main():
+    if len(sys.argv) == 2 and sys.argv[1].endswith(".ico"):
+        data = ico()
+    elif len(sys.argv) == 3 and sys.argv[1].endswith(".png") and sys.argv[2].isdigit():
+        data = png(int(sys.argv[2]))
+    else:
+        sys.exit(__doc__)
     with open(sys.argv[1], "wb") as f:
-        f.write(out + b"".join(images))
+        f.write(data)
 
 
 if __name__ == "__main__":
