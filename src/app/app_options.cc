@@ -44,6 +44,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args,
       options.demo = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (const auto root = DirectoryValue(args, i, "--share-root", error)) {
       if (root->empty()) return std::nullopt;
       options.share_root = *root;
@@ -81,6 +83,7 @@ std::string UsageText() {
          "  --share-root DIR   the directory holding the shares: \\\\server\\share\\rest is\n"
          "                     DIR/server/share/rest (default: $BRIMVALE_SHARE_ROOT)\n"
          "  --help             show this text\n"
+         "  --version          show the version\n"
          "\n"
          "TEMP names the directory holding qVXCatalog.ini and receiving Brimvale.Log (when it\n"
          "is unset: TMPDIR, else /tmp).\n"

@@ -15,6 +15,7 @@ struct AppOptions {
   bool demo = false;      // build the demo host in a private folder and test against it
   std::optional<std::string> demo_dir;  // build the demo host here and keep it (implies demo)
   bool help = false;
+  bool version = false;                   // print the program's version and end
   std::optional<std::string> share_root;  // maps share paths below this directory
 };
 

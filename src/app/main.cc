@@ -16,6 +16,7 @@
 #include "app/folder_guard.h"
 #include "app/headless_runner.h"
 #include "app/run_report.h"
+#include "brimvale_version.h"
 #include "platform/error.h"
 #include "platform/process_environment.h"
 #include "platform/share_path.h"
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << UsageText();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "brimvale " BRIMVALE_VERSION "\n";
     return 0;
   }
 

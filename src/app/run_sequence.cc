@@ -90,6 +90,7 @@ bool RunSequence::Enter(RunStep step) {
 }
 
 void RunSequence::RunSteps() {
+  // The system's own banner, a fixed text: its version is not the build's (brimvale_version.h).
   List1("Brimvale.exe  version 3.0.1");
   List1("Beginning Data connection test");
   List1("Initializing business basic routines (InitializeVBB)");

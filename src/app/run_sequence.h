@@ -20,6 +20,7 @@ namespace brimvale {
 
 class cBusinessBasic;
 
+// The system's own title, a fixed text: its version is not the build's (brimvale_version.h).
 inline constexpr const char* kWindowTitle = "Orvane Data Connection Test     Version 3.0.0.1";
 
 class RunSequence {

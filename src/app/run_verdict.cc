@@ -110,6 +110,14 @@ std::string Verdict(const RunFacts& facts) {
   return "Result: not passed: " + (failure.empty() ? "the line test did not pass" : failure);
 }
 
+std::string RunErrorMessage(const RunError& error, std::string_view line_break) {
+  const std::string paragraph = std::string(line_break) + std::string(line_break);
+  std::string text = "The test ended with error " + std::to_string(error.number) + " (" +
+                     error.source + "):" + paragraph + error.description;
+  if (!error.detail.empty()) text += paragraph + error.detail;
+  return text;
+}
+
 std::string FailureDetail(RunStep step, const BBError& error, const std::string& log_path,
                           const std::vector<std::string>& list1) {
   switch (step) {

@@ -2,12 +2,14 @@
 #define BRIMVALE_APP_RUN_VERDICT_H_
 
 // What a run means for the user, in plain words: the verdict line that ends the headless output
-// and stands in the window's status line, and the detail a run-ending error needs so that the
-// user can act on it. Toolkit-free, so that every front end says the same.
+// and stands in the window's status line, the detail a run-ending error needs so that the user
+// can act on it, and the message a window shows for that error. Toolkit-free, so that every
+// front end says the same.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/run_report.h"
@@ -50,6 +52,11 @@ struct RunFacts {
 //     LINEL not opened; the line test's error; no lines)
 //   "Result: the run ended with error N (description)" and the error's detail, if any.
 std::string Verdict(const RunFacts& facts);
+
+// The message a window shows for an error that ended the run: "The test ended with error N
+// (source):", its description, then what to change (the error's detail) when there is any, each
+// part a paragraph of its own; line_break ends a line ("\r\n" in a Windows message box).
+std::string RunErrorMessage(const RunError& error, std::string_view line_break = "\n");
 
 // What the user needs to act on an error that ended the run at step, beyond its number and
 // description; "" when there is nothing to add. list1 holds the run's List1 entries so far.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace brimvale {
 
@@ -53,6 +54,15 @@ inline constexpr std::array<ControlSpec, 13> kWindowControls = {{
     {"Label2", ControlKind::kLabel, "", 360, 9360, 12735, 375, 9.75},
     {"lblOS", ControlKind::kLabel, "", 6840, 240, 7815, 375, 9.75},
 }};
+
+// The control of kWindowControls with this name, looked up while compiling: a name that is not in
+// the table does not compile.
+consteval const ControlSpec& WindowControl(std::string_view name) {
+  for (const ControlSpec& spec : kWindowControls) {
+    if (name == spec.name) return spec;
+  }
+  throw "not a control of the window";
+}
 
 }  // namespace brimvale
 

@@ -16,6 +16,32 @@ void List1(const std::string& line) { AppendLine(ListId::kList1, line); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Stands in for the process's sink while the data layer starts: passes every line on and keeps
+// the last List1 line that is not blank, the step a failing start-up stopped at.
+class StartupStepSink : public ProgressSink {
+ public:
+  StartupStepSink() : next_(Process().sink) { Process().sink = this; }
+  ~StartupStepSink() override { Process().sink = next_; }
+  StartupStepSink(const StartupStepSink&) = delete;
+  StartupStepSink& operator=(const StartupStepSink&) = delete;
+
+  void Append(ListId list, const std::string& line) override {
+    const size_t first = line.find_first_not_of(' ');
+    if (list == ListId::kList1 && first != std::string::npos) {
+      step_ = line.substr(first, line.find_last_not_of(' ') - first + 1);
+    }
+    next_->Append(list, line);
+  }
+  int32_t Count(ListId list) const override { return next_->Count(list); }
+  std::string Item(ListId list, int32_t index) const override { return next_->Item(list, index); }
+
+  const std::string& step() const { return step_; }
+
+ private:
+  ProgressSink* next_;
+  std::string step_;
+};
+
 }  // namespace
 
 // The long form of a directory ends in a separator and "." (its first listed entry), which is
@@ -55,7 +81,7 @@ int32_t CustomerNumberValue(const std::string& text) {
   return Checked32(negative ? -magnitude : magnitude);
 }
 
-void InitializeVBB() {
+ConfigurationOutcome InitializeVBB() {
   ProcessState& process = Process();
   Platform& platform = CurrentPlatform();
 
@@ -70,7 +96,7 @@ void InitializeVBB() {
   std::optional<FileAttributes> attributes = platform.Stat(catalog);
   if (!attributes || attributes->directory) {
     List1("  User NOT running Pellucor 5");
-    return;
+    return {ConfigurationResult::kNoConfiguration, std::nullopt, std::string()};
   }
 
   List1("  Retrieving qvxcatlog.ini entries.");
@@ -99,16 +125,22 @@ void InitializeVBB() {
   // From here on a failing step is skipped.
   List1("");
   List1("  Attempting to start BusinessBasic");
-  try {
-    process.data_layer = cBusinessBasic::Create();
-  } catch (const BBError& e) {
-    if (e.number() == kErrObjectNotSet) {
-      List1("  Error 91 BB start failed");
-      process.data_layer.reset();
+  ConfigurationOutcome outcome;
+  {
+    StartupStepSink steps;
+    try {
+      process.data_layer = cBusinessBasic::Create();
+    } catch (const BBError& e) {
+      outcome = {ConfigurationResult::kStartupError, e, steps.step()};
     }
+  }
+  if (outcome.error && outcome.error->number() == kErrObjectNotSet) {
+    List1("  Error 91 BB start failed");
+    process.data_layer.reset();
   }
   List1("  BusinessBasic Started");
   List1("");
+  return outcome;
 }
 
 }  // namespace brimvale

@@ -59,6 +59,7 @@ TEST(AppOptionsTest, ParsesTheCommandLine) {
   EXPECT_TRUE(options->headless) << "--json implies --headless";
   EXPECT_EQ(options->share_root, "/srv/shares");
   EXPECT_EQ(ParseAppOptions({"--share-root=/x"}, error)->share_root, "/x");
+  EXPECT_TRUE(ParseAppOptions({"--version"}, error)->version);
   for (const auto& args :
        std::vector<std::vector<std::string>>{{"--demo-dir", "/d"}, {"--demo-dir=/d"}}) {
     options = ParseAppOptions(args, error);

@@ -169,5 +169,32 @@ TEST_F(RunVerdictTest, RunEndingErrorsCarryWhatTheUserNeedsToAct) {
   }
 }
 
+// The message a window shows: number and source, the description, then the detail when there is
+// one, in paragraphs parted by the line break the window's toolkit uses.
+TEST(RunErrorMessage, NumberDescriptionThenWhatToChange) {
+  const struct Case {
+    RunError error;
+    const char* line_break;
+    std::string message;
+  } cases[] = {
+      {{13, "Brimvale", "Type mismatch", "the key CustomerNumber in /t/qVXCatalog.ini holds \"x\""},
+       "\n",
+       "The test ended with error 13 (Brimvale):\n\nType mismatch\n\nthe key CustomerNumber in "
+       "/t/qVXCatalog.ini holds \"x\""},
+      {{91, "Brimvale", "Object variable or With block variable not set", ""},
+       "\r\n",
+       "The test ended with error 91 (Brimvale):\r\n\r\nObject variable or With block variable "
+       "not set"},
+      {{-10, "LogicalOpen", "File not Found: \"LINEL\"", "while starting the data layer"},
+       "\r\n",
+       "The test ended with error -10 (LogicalOpen):\r\n\r\nFile not Found: \"LINEL\"\r\n\r\n"
+       "while starting the data layer"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunErrorMessage(c.error, c.line_break), c.message);
+  }
+  EXPECT_EQ(RunErrorMessage(cases[0].error), cases[0].message) << "a plain line break by default";
+}
+
 }  // namespace
 }  // namespace brimvale

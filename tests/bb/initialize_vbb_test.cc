@@ -175,6 +175,50 @@ TEST_F(InitializeVBBTest, OtherStartFailuresAreIgnoredAndKeepTheEarlierInstance)
   EXPECT_EQ(Process().data_layer, earlier);
 }
 
+// The caller learns what happened from the outcome: started, no configuration, or the start-up's
+// error with the step it stopped at. The process's sink is its own again afterwards.
+TEST_F(InitializeVBBTest, TellsItsCallerWhatHappened) {
+  const struct Case {
+    const char* name;
+    ConfigurationResult result;
+    int error;         // 0: none
+    const char* step;  // the step a failing start-up stopped at
+  } cases[] = {
+      {"reachable host", ConfigurationResult::kRan, 0, ""},
+      {"no configuration", ConfigurationResult::kNoConfiguration, 0, ""},
+      {"system share does not answer", ConfigurationResult::kRan, 0, ""},
+      {"no terminal map", ConfigurationResult::kStartupError, kErrObjectNotSet, "ttymap not found"},
+      {"links file unreadable", ConfigurationResult::kStartupError, kErrPathFileAccess,
+       "setting cLinks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string name = c.name;
+    if (name != "no configuration") {
+      WriteCatalogIni(temp_dir_, name == "system share does not answer"
+                                     ? Keys{{"Server", "nohost"}, {"Directory", "D1"}}
+                                     : full_keys_);
+    }
+    // The shares in memory outlast the fixture: each case writes the host it needs.
+    host().WriteTtymap({"PC01 12,4"});
+    host().WriteLinksFile({});
+    if (name == "no terminal map") shares_.Remove("\\\\host1\\KELDLNK\\ttymap");
+    if (name == "links file unreadable") {
+      shares_.Remove("\\\\host1\\KELDLNK\\LINKSFILE");
+      shares_.MakeDirectory("\\\\host1\\KELDLNK\\LINKSFILE");
+    }
+
+    const ConfigurationOutcome outcome = InitializeVBB();
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.error ? outcome.error->number() : 0, c.error);
+    EXPECT_EQ(outcome.step, c.step);
+    EXPECT_EQ(Process().sink, &sink_);
+    EXPECT_EQ(Process().data_layer != nullptr, c.result == ConfigurationResult::kRan);
+  }
+}
+
 TEST_F(InitializeVBBTest, CustomerNumberThatIsNoNumberEndsTheRun) {
   struct Case {
     std::string value;

@@ -7,6 +7,7 @@ Usage: headless_cli_test.py PATH_TO_BRIMVALE
 import glob
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -15,6 +16,13 @@ import time
 import unittest
 
 BRIMVALE = None
+
+
+def project_version():
+    """The version the top CMakeLists.txt gives the project."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top) as cmake:
+        return re.search(r"project\(Brimvale VERSION ([0-9.]+)", cmake.read()).group(1)
 
 
 def environment(temp=None, share_root=None, display=False, extra=None):
@@ -135,6 +143,13 @@ class HeadlessCli(unittest.TestCase):
             self.assertEqual(result.returncode, 64, args)
             self.assertIn("Usage: brimvale", result.stderr.decode())
         self.assertEqual(run(["--help"]).returncode, 0)
+
+    def test_version_is_the_projects(self):
+        result = run(["--version"])
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(result.stdout.decode(), f"brimvale {project_version()}\n")
+        self.assertEqual(result.stderr, b"")
+        self.assertIn("  --version ", run(["--help"]).stdout.decode())
 
     def test_window_without_a_display_points_to_headless(self):
         result = run([], temp=self.temp, share_root=self.shares)

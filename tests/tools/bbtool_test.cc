@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -456,11 +458,9 @@ TEST_F(BbtoolTest, DoubleDashAndNegativeNumbersAreOperands) {
 // Output that does not reach its file fails the run with a message, whatever the command.
 TEST_F(BbtoolTest, OutputThatCannotBeWrittenIsAnError) {
   WriteSampleHost();
-  const std::vector<std::vector<std::string>> commands = {{"links"},
-                                                          {"lines", "--csv"},
-                                                          {"keys", "COMODI", "--json"},
-                                                          {"read", "LINEL", "1"},
-                                                          {"--help"}};
+  const std::vector<std::vector<std::string>> commands = {
+      {"links"},  {"lines", "--csv"}, {"keys", "COMODI", "--json"}, {"read", "LINEL", "1"},
+      {"--help"}, {"--version"}};
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
   int ends[2];
@@ -618,6 +618,27 @@ TEST_F(BbtoolTest, UsageErrorsExitSixtyFour) {
   RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: bbtool", 0), 0u);
+}
+
+// The version the top CMakeLists.txt gives the project; "" when it names none.
+std::string ProjectVersion() {
+  std::ifstream cmake(fs::path(__FILE__).parent_path() / ".." / ".." / "CMakeLists.txt");
+  const std::string text{std::istreambuf_iterator<char>(cmake), std::istreambuf_iterator<char>()};
+  const std::string prefix = "project(Brimvale VERSION ";
+  const size_t at = text.find(prefix);
+  if (at == std::string::npos) return std::string();
+  const size_t from = at + prefix.size();
+  return text.substr(from, text.find_first_not_of("0123456789.", from) - from);
+}
+
+TEST_F(BbtoolTest, VersionIsTheProjects) {
+  const std::string version = ProjectVersion();
+  ASSERT_NE(version, "");
+  RunResult run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "bbtool " + version + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(Run({"--help"}).out.find("\n  --version "), std::string::npos);
 }
 
 TEST_F(BbtoolTest, QuietUnlessVerboseAndShareRootOption) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bb/file_arguments.h"
+#include "bb/initialize_vbb.h"
 #include "bbtool_format.h"
 #include "codec/host_formats.h"
 #include "keyed/index_corruption.h"
@@ -251,38 +252,14 @@ void Read(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern
   }
 }
 
-// The progress lines of List1 from index from on.
-std::vector<std::string> List1Since(int32_t from) {
-  std::vector<std::string> lines;
-  ProgressSink& sink = *Process().sink;
-  for (int32_t i = from; i < sink.Count(ListId::kList1); ++i) {
-    lines.push_back(sink.Item(ListId::kList1, i));
-  }
-  return lines;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// The configuration step left no data layer and keeps the reason to itself. Runs the start-up
-// once more to learn it: the last step the start-up reported, and its error.
-void RetryStartup(ProcessState& process) {
-  const int32_t from = process.sink->Count(ListId::kList1);
-  try {
-    process.data_layer = cBusinessBasic::Create();
-  } catch (const BBError& e) {
-    std::string step;
-    for (const std::string& line : List1Since(from)) {
-      if (!Trimmed(line).empty()) step = Trimmed(line);
-    }
-    std::string description = "The data layer did not start on " + process.system->SystemShare();
-    if (!step.empty()) description += ": " + step;
-    if (e.description() != StandardDescription(e.number())) description += ": " + e.description();
-    Raise(e.number(), e.source(), description);
-  }
+// The start-up's error, told with where it stopped: the system share, the last step the start-up
+// reported, and the error's own description where it says more than the number's standard text.
+[[noreturn]] void RaiseStartupError(const ConfigurationOutcome& outcome) {
+  const BBError& e = *outcome.error;
+  std::string description = "The data layer did not start on " + CurrentSystem().SystemShare();
+  if (!outcome.step.empty()) description += ": " + outcome.step;
+  if (e.description() != StandardDescription(e.number())) description += ": " + e.description();
+  Raise(e.number(), e.source(), description);
 }
 
 }  // namespace
@@ -296,19 +273,21 @@ cBusinessBasic& StartDataLayer() {
   // beyond LastRecord, after which it reports no key) is a damaged index here.
   SetCriticalMessageHook(
       [](const std::string& text, const std::string&) { Raise(kErrIndexDamaged, kSource, text); });
-  const int32_t from = process.sink->Count(ListId::kList1);
   const std::string catalog = CurrentPlatform().TempPath() + "qVXCatalog.ini";
+  ConfigurationOutcome outcome;
   try {
-    InitializeVBB();
+    outcome = InitializeVBB();
   } catch (const BBError& e) {
     Raise(e.number(), e.source(), e.description() + " (" + catalog + ")");
   }
-  for (const std::string& line : List1Since(from)) {
-    if (line == "  User NOT running Pellucor 5") {
+  switch (outcome.result) {
+    case ConfigurationResult::kNoConfiguration:
       Raise(kErrObjectNotSet, kSource, "The data layer did not start: no " + catalog);
-    }
+    case ConfigurationResult::kStartupError:
+      RaiseStartupError(outcome);
+    case ConfigurationResult::kRan:
+      break;
   }
-  if (!process.data_layer) RetryStartup(process);
   if (!process.links) {
     const std::string server = process.system ? process.system->mUNCDrive : std::string();
     Raise(kErrObjectNotSet, kSource,

@@ -11,8 +11,9 @@
 namespace brimvale::bbtool {
 
 // Starts the data layer as the connection test does (qVXCatalog.ini in TEMP), quietly unless
-// options.verbose, and returns the process-wide instance. Raises 91 "bbtool" when it did not
-// start or the system share did not answer.
+// options.verbose, and returns the process-wide instance. Raises 91 "bbtool" when there is no
+// configuration or the system share did not answer, and the start-up's own error, with the step
+// it stopped at, when the start-up failed.
 cBusinessBasic& StartDataLayer();
 
 // Writes the command's output to out. Raises the data layer's errors.

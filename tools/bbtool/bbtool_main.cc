@@ -12,6 +12,7 @@
 #include "bbtool_commands.h"
 #include "bbtool_format.h"
 #include "bbtool_options.h"
+#include "brimvale_version.h"
 #include "platform/error.h"
 #include "platform/process_environment.h"
 #include "platform/progress_sink.h"
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << bbtool::UsageText();
+    return OutputWritten() ? 0 : kExitError;
+  }
+  if (options->version) {
+    std::cout << "bbtool " BRIMVALE_VERSION "\n";
     return OutputWritten() ? 0 : kExitError;
   }
   if (options->share_root) SetShareRoot(options->share_root);

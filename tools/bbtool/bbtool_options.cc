@@ -61,6 +61,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.verbose = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--share-root" || arg.rfind("--share-root=", 0) == 0) {
       std::string root;
       if (arg == "--share-root") {
@@ -80,7 +82,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       words.push_back(arg);
     }
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (words.empty()) {
     error = "no command given";
     return std::nullopt;
@@ -164,6 +166,7 @@ std::string UsageText() {
          "  --share-root DIR   the directory holding the shares: \\\\server\\share\\rest is\n"
          "                     DIR/server/share/rest (default: $BRIMVALE_SHARE_ROOT)\n"
          "  --help             show this text\n"
+         "  --version          show the version\n"
          "  --                 ends the options (a negative number is an operand anyway)\n"
          "\n"
          "How values are shown. Host text is Windows-1252, written as UTF-8. Texts keep their\n"

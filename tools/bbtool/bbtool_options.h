@@ -23,6 +23,7 @@ struct Options {
   bool text_key = false;  // find only: the key operand is text as it stands
   bool verbose = false;   // show the start-up's progress lines on stderr
   bool help = false;
+  bool version = false;  // print bbtool's version and end
   std::optional<std::string> share_root;
 };
 

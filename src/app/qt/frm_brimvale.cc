@@ -14,10 +14,14 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <string>
+#include <vector>
 
 #include "app/qt/list_clipboard.h"
 #include "app/qt/tab_columns_delegate.h"
 #include "app/run_sequence.h"
+#include "app/run_verdict.h"
+#include "app/window_layout.h"
 #include "platform/cp1252.h"
 #include "platform/error.h"
 #include "state/default_platform.h"
@@ -27,12 +31,14 @@ namespace brimvale {
 
 namespace {
 
-// The window was laid out in twips; 15 twips make one pixel.
-constexpr int kTwipsPerPixel = 15;
+// The layout table is in twips; at 96 dots per inch, 15 twips make one pixel.
+constexpr int kTwipsPerPixel = kTwipsPerInch / 96;
 // Room for the window frame and title bar when the window is fitted to the screen.
 constexpr QSize kFrameAllowance(16, 48);
 
-const QColor kNavy(0, 0, 128);
+constexpr int Pixels(int32_t twips) { return twips / kTwipsPerPixel; }
+
+const QColor kLabelColour(kLabelRed, kLabelGreen, kLabelBlue);
 const QColor kPassed(0, 100, 0);
 const QColor kNotPassed(128, 0, 0);
 
@@ -41,7 +47,7 @@ QString HostText(const std::string& text) { return QString::fromStdString(Cp1252
 // Bold "MS Sans Serif", or the system's sans font where that face is not installed.
 QFont LabelFont(double points) {
   QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"),
+  font.setFamilies({QString::fromLatin1(kLabelFace),
                     QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(points);
@@ -59,7 +65,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, dou
   auto* label = new QLabel(caption, parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setFont(LabelFont(points));
-  SetTextColor(label, kNavy);
+  SetTextColor(label, kLabelColour);
   return label;
 }
 
@@ -92,6 +98,22 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
+// One control of the layout table. A label without a caption is one the run fills.
+QWidget* MakeControl(QWidget* parent, const ControlSpec& spec) {
+  if (spec.kind == ControlKind::kButton) {
+    return MakeButton(parent, spec.name, HostText(spec.caption));
+  }
+  if (spec.kind == ControlKind::kList) return MakeList(parent, spec.name);
+  if (*spec.caption == '\0') return MakeTextLine(parent, spec.name, spec.points);
+  return MakeLabel(parent, spec.name, HostText(spec.caption), spec.points);
+}
+
+// A control made from the layout table, by its name there.
+template <typename T>
+T* Control(const QWidget* window, const std::string& name) {
+  return window->findChild<T*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
+}
+
 // Restores the cursor on every way out of a run.
 class WaitCursor {
  public:
@@ -103,7 +125,9 @@ class WaitCursor {
 
 }  // namespace
 
-QSize frmBrimvale::DesignSize() { return QSize(15300 / kTwipsPerPixel, 9915 / kTwipsPerPixel); }
+QSize frmBrimvale::DesignSize() {
+  return QSize(Pixels(kClientWidthTwips), Pixels(kClientHeightTwips));
+}
 
 QSize frmBrimvale::InitialSize(const QSize& available) {
   return DesignSize().boundedTo(available - kFrameAllowance);
@@ -113,31 +137,35 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
   setObjectName(QStringLiteral("frmBrimvale"));
   setWindowTitle(QString::fromLatin1(kWindowTitle));
 
-  // Created in tab order; labels take no focus.
-  cmdExit_ = MakeButton(this, "cmdExit", tr("E&xit"));
-  lists_[0] = MakeList(this, "List1");
-  cmdStart_ = MakeButton(this, "cmdStart", tr("&Start Test"));
-  cmdPrint_ = MakeButton(this, "cmdPrint", tr("View Log File"));
-  Label1_[0] = MakeLabel(this, "Label1_0", QStringLiteral("cBusinessbasic init"), 8.25);
-  lists_[1] = MakeList(this, "List2");
-  Label1_[1] = MakeLabel(this, "Label1_1", QStringLiteral("Linksfile contents"), 8.25);
-  lists_[2] = MakeList(this, "List3");
-  Label1_[2] = MakeLabel(this, "Label1_2", QStringLiteral("Line file contents"), 8.25);
-  Label1_[3] =
-      MakeLabel(this, "Label1_3", QStringLiteral("Environment and System Information"), 8.25);
-  lists_[3] = MakeList(this, "List4");
-  Label2_ = MakeTextLine(this, "Label2", 9.75);
-  lblOS_ = MakeTextLine(this, "lblOS", 9.75);
-  lblVerdict_ = MakeTextLine(this, "lblVerdict", 9.75);
+  // Created from the layout table, in its tab order; labels take no focus. The verdict's status
+  // line, which the table does not hold, has the font of the log location (Label2).
+  std::vector<QWidget*> focus_order;
+  for (const ControlSpec& spec : kWindowControls) {
+    QWidget* control = MakeControl(this, spec);
+    if (spec.kind != ControlKind::kLabel) focus_order.push_back(control);
+  }
+  for (size_t i = 1; i < focus_order.size(); ++i) {
+    QWidget::setTabOrder(focus_order[i - 1], focus_order[i]);
+  }
+  cmdExit_ = Control<QPushButton>(this, "cmdExit");
+  cmdStart_ = Control<QPushButton>(this, "cmdStart");
+  cmdPrint_ = Control<QPushButton>(this, "cmdPrint");
+  for (size_t i = 0; i < lists_.size(); ++i) {
+    lists_[i] = Control<QListWidget>(this, "List" + std::to_string(i + 1));
+    Label1_[i] = Control<QLabel>(this, "Label1_" + std::to_string(i));
+  }
+  Label2_ = Control<QLabel>(this, "Label2");
+  lblOS_ = Control<QLabel>(this, "lblOS");
+  lblVerdict_ = MakeTextLine(this, "lblVerdict", WindowControl("Label2").points);
   new TabColumnsDelegate(lists_[1]);
   new TabColumnsDelegate(lists_[2]);
 
   // The original arrangement: buttons and the OS label on top; List1 down the left; List2 and
   // List3 side by side, List4 below them; the verdict, then the log location and Exit at the
-  // bottom. The lists take the room the window gains, in the proportions of their first sizes.
-  // The two top buttons keep their designed width (2325 twips).
-  cmdStart_->setMinimumWidth(2325 / kTwipsPerPixel);
-  cmdPrint_->setMinimumWidth(2325 / kTwipsPerPixel);
+  // bottom. The lists take the room the window gains, in the proportions of their sizes in the
+  // table. The two top buttons keep their designed width.
+  cmdStart_->setMinimumWidth(Pixels(WindowControl("cmdStart").width));
+  cmdPrint_->setMinimumWidth(Pixels(WindowControl("cmdPrint").width));
   auto* top = new QHBoxLayout;
   top->addWidget(cmdStart_);
   top->addWidget(cmdPrint_);
@@ -159,18 +187,12 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
   grid->addWidget(lists_[3], 4, 1, 1, 2);
   grid->addWidget(lblVerdict_, 5, 0, 1, 3);
   grid->addLayout(bottom, 6, 0, 1, 3);
-  grid->setColumnStretch(0, 3660);
-  grid->setColumnStretch(1, 4980);
-  grid->setColumnStretch(2, 5340);
-  grid->setRowStretch(2, 2010);
-  grid->setRowStretch(4, 5130);
+  grid->setColumnStretch(0, WindowControl("List1").width);
+  grid->setColumnStretch(1, WindowControl("List2").width);
+  grid->setColumnStretch(2, WindowControl("List3").width);
+  grid->setRowStretch(2, WindowControl("List2").height);
+  grid->setRowStretch(4, WindowControl("List4").height);
 
-  QWidget::setTabOrder(cmdExit_, lists_[0]);
-  QWidget::setTabOrder(lists_[0], cmdStart_);
-  QWidget::setTabOrder(cmdStart_, cmdPrint_);
-  QWidget::setTabOrder(cmdPrint_, lists_[1]);
-  QWidget::setTabOrder(lists_[1], lists_[2]);
-  QWidget::setTabOrder(lists_[2], lists_[3]);
   // Start is the default button and has the focus at load, so Enter starts the test.
   cmdStart_->setDefault(true);
   cmdStart_->setFocus();
@@ -243,12 +265,8 @@ void frmBrimvale::cmdStart_Click() {
   lblVerdict_->setText(HostText(run_->Verdict()));
   SetTextColor(lblVerdict_, run_->Passed() ? kPassed : kNotPassed);
   if (failed && run_->failure()) {
-    const RunError& failure = *run_->failure();
-    QString text = tr("The test ended with error %1 (%2):\n\n%3")
-                       .arg(failure.number)
-                       .arg(HostText(failure.source), HostText(failure.description));
-    if (!failure.detail.empty()) text += QStringLiteral("\n\n") + HostText(failure.detail);
-    QMessageBox::critical(this, QString::fromLatin1(kApplicationTitle), text);
+    QMessageBox::critical(this, QString::fromLatin1(kApplicationTitle),
+                          HostText(RunErrorMessage(*run_->failure())));
   }
 }
 

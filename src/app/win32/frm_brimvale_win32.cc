@@ -10,6 +10,7 @@
 
 #include "app/run_report.h"
 #include "app/run_sequence.h"
+#include "app/run_verdict.h"
 #include "platform/cp1252.h"
 #include "platform/error.h"
 #include "platform/windows/windows_platform.h"
@@ -355,11 +356,7 @@ void frmBrimvale::cmdStart_Click() {
   ::SetWindowTextW(Control("lblOS"), Wide(run_->lblOS()).c_str());
   ::SetWindowTextW(::GetDlgItem(window_, kVerdictId), Wide(run_->Verdict()).c_str());
   if (failed && run_->failure()) {
-    const RunError& failure = *run_->failure();
-    std::string text = "The test ended with error " + std::to_string(failure.number) + " (" +
-                       failure.source + "):\r\n\r\n" + failure.description;
-    if (!failure.detail.empty()) text += "\r\n\r\n" + failure.detail;
-    Present(text, kApplicationTitle);
+    Present(RunErrorMessage(*run_->failure(), "\r\n"), kApplicationTitle);
   }
 }
 

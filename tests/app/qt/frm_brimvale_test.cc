@@ -22,6 +22,7 @@
 #include "app/qt/list_clipboard.h"
 #include "app/qt/tab_columns_delegate.h"
 #include "app/run_sequence.h"
+#include "app/window_layout.h"
 #include "platform/platform_wrapper.h"
 #include "state/default_platform.h"
 #include "state/process_state.h"
@@ -159,6 +160,46 @@ class FrmBrimvaleTest : public QObject {
     QVERIFY(label2->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     label2->setSelection(0, static_cast<int>(location.size()));
     QCOMPARE(label2->selectedText(), location);
+  }
+
+  // Every control of the layout table is there under its name, of its kind, with its caption
+  // and, for a label, its font and colour; Tab visits the buttons and lists in the table's order.
+  void BuildsItsControlsFromTheLayoutTable() {
+    DemoHost demo;
+    frmBrimvale window;
+    QVERIFY(ShowActive(window));
+    QStringList focus_order;
+    for (const ControlSpec& spec : kWindowControls) {
+      const QString name = QString::fromLatin1(spec.name);
+      const QString caption = QString::fromLatin1(spec.caption);
+      switch (spec.kind) {
+        case ControlKind::kButton: {
+          auto* button = Child<QPushButton>(window, spec.name);
+          QCOMPARE(button->text(), caption);
+          if (button->isEnabled()) focus_order.append(name);
+          break;
+        }
+        case ControlKind::kList:
+          Child<QListWidget>(window, spec.name);
+          focus_order.append(name);
+          break;
+        case ControlKind::kLabel: {
+          auto* label = Child<QLabel>(window, spec.name);
+          // A label without a caption is filled at run time (Label2 already holds the log path).
+          if (!caption.isEmpty()) QCOMPARE(label->text(), caption);
+          QCOMPARE(label->font().pointSizeF(), spec.points);
+          QVERIFY2(label->font().bold(), spec.name);
+          QCOMPARE(label->palette().color(QPalette::WindowText),
+                   QColor(kLabelRed, kLabelGreen, kLabelBlue));
+          break;
+        }
+      }
+    }
+    Child<QWidget>(window, qPrintable(focus_order.first()))->setFocus();
+    for (const QString& name : focus_order) {
+      QCOMPARE(QApplication::focusWidget()->objectName(), name);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
   }
 
   // The window first fits the screen's available area and lays out without hiding text; run
