@@ -16,10 +16,39 @@ namespace {
 
 using host_format::kLinksRecordLength;
 
+// The most a links file may hold: 26,214 links of 160 bytes, where a real host has some hundreds.
+constexpr uint64_t kMaxLinksFileBytes = uint64_t{4} << 20;
+// The file is read in pieces of at most this much (one piece for any real links file), so that
+// memory follows the bytes it holds, not the length it reports.
+constexpr size_t kLinksReadPiece = size_t{256} << 10;
+
 // The part of a field that lies inside the record, trimmed; absent parts are simply missing.
 std::string CutField(std::string_view record, size_t start) {
   if (record.size() < start) return std::string();
   return Trun(record.substr(start - 1, host_format::kLinksFieldWidth), 1);
+}
+
+// The file's bytes up to the length it reports; raises when they pass the limit.
+std::string ReadLinksFile(const ScopedHostFile& host_file, const std::string& path) {
+  RandomAccessFile& file = host_file.file();
+  const uint64_t length = host_file.Length();
+  const uint64_t readable = std::min(length, kMaxLinksFileBytes);
+  std::string buffer;
+  while (buffer.size() < readable) {
+    const size_t start = buffer.size();
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(readable - start, kLinksReadPiece));
+    buffer.resize(start + want);
+    const size_t got = file.ReadAt(start, want, buffer.data() + start);
+    buffer.resize(start + got);
+    if (got < want) break;
+  }
+  // A file that holds the limit's worth: one byte more tells one that passes it.
+  char beyond = 0;
+  if (buffer.size() == kMaxLinksFileBytes && length > kMaxLinksFileBytes &&
+      file.ReadAt(kMaxLinksFileBytes, 1, &beyond) != 0) {
+    RaiseLongerThan(path, kMaxLinksFileBytes, "links file");
+  }
+  return buffer;
 }
 
 }  // namespace
@@ -38,13 +67,7 @@ std::shared_ptr<cLinks> cLinks::Load() {
 
   // Read-only mode: a missing links file raises (53, naming the path) instead of being created.
   const ScopedHostFile host_file(path);
-  RandomAccessFile& file = host_file.file();
-  const uint64_t length = host_file.Length();
-  // The whole file is read in one piece; a links file beyond the 32-bit range is not one.
-  Checked32(static_cast<int64_t>(length));
-  std::string buffer(static_cast<size_t>(length), ' ');
-  size_t got = length == 0 ? 0 : file.ReadAt(0, buffer.size(), buffer.data());
-  buffer.resize(got);
+  const std::string buffer = ReadLinksFile(host_file, path);
 
   for (size_t start = 0; start < buffer.size(); start += kLinksRecordLength) {
     std::string_view record =

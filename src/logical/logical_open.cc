@@ -22,6 +22,9 @@ using namespace host_format;
 
 // 64 kB: one read over a network for any directory file of up to 2,048 entries.
 constexpr size_t kEntriesPerRead = 2048;
+// The most a directory file may hold before the entry looked for: 131,072 entries of 32 bytes,
+// where a real data directory has some hundreds.
+constexpr uint64_t kMaxDirectoryFileBytes = uint64_t{4} << 20;
 
 cLogicalFiles& LogicalFileTable() {
   auto& table = Process().logical_files;
@@ -42,9 +45,10 @@ std::string BareName(const std::string& FileName) {
 
 // Reads the directory file entry by entry and returns the first whose trimmed name equals name.
 // A directory file that is missing is created empty by the open, as the host's runtime does
-// (in read-only mode the open raises instead, and the caller finds nothing).
-std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
-                                        const std::string& name) {
+// (in read-only mode the open raises instead, and the caller finds nothing). Reading stops at the
+// limit: a file that holds more before the entry sets too_long and finds nothing.
+std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path, const std::string& name,
+                                        bool& too_long) {
   const ScopedHostFile host_file(directory_path);
   RandomAccessFile& file = host_file.file();
   const std::optional<OpenStatus>& opened = host_file.opened();
@@ -56,11 +60,18 @@ std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path,
   const auto chunk = std::make_unique_for_overwrite<char[]>(chunk_size);
   uint64_t offset = 0;
   for (;;) {
-    const size_t want = ReadableAt(opened, offset, chunk_size);
+    // One byte past the limit tells a file that passes it.
+    const size_t want = ReadableAt(
+        opened, offset,
+        static_cast<size_t>(std::min<uint64_t>(chunk_size, kMaxDirectoryFileBytes + 1 - offset)));
     if (want == 0) return nullptr;
     size_t got = file.ReadAt(offset, want, chunk.get());
     if (got == 0) return nullptr;
     offset += got;
+    if (offset > kMaxDirectoryFileBytes) {
+      too_long = true;
+      return nullptr;
+    }
     // A final partial entry reads as if padded with zero bytes.
     size_t whole = (got + kEntryLength - 1) / kEntryLength * kEntryLength;
     std::fill(chunk.get() + got, chunk.get() + whole, '\0');
@@ -113,7 +124,9 @@ std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName) {
   });
 
   std::shared_ptr<cLogicalFile> entry;
-  SkipOnError([&] { entry = FindEntry(directory_path, BareName(FileName)); });
+  bool too_long = false;
+  SkipOnError([&] { entry = FindEntry(directory_path, BareName(FileName), too_long); });
+  if (too_long) RaiseLongerThan(directory_path, kMaxDirectoryFileBytes, "directory file");
 
   // The data file is opened whether or not an entry matched.
   std::shared_ptr<cOpenFile> data_file;

@@ -13,8 +13,9 @@ namespace brimvale {
 // through the links table and the directory file, and enters it in the table. Returns nullptr
 // when there is no link or no matching entry, and when there are no tables. A matching entry
 // whose data file cannot be opened comes back without OpenFile. Raises only the errors of
-// building the link key (91 without a cSystem). In read-only mode a missing directory file is
-// not created: nothing is found.
+// building the link key (91 without a cSystem), and 75 for a directory file that holds more than
+// 4 MiB before the entry (no real one does). In read-only mode a missing directory file is not
+// created: nothing is found.
 std::shared_ptr<cLogicalFile> LogicalOpen(const std::string& FileName);
 
 // The logical-file table's own pointer for a name already open (what LogicalOpen would return

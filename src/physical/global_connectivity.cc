@@ -40,10 +40,10 @@ RandomAccessFile& ReadTarget(const std::shared_ptr<cOpenFile>& OpenFile, int32_t
 
 // The read itself, once ReadTarget has checked the descriptor, count and position; served by a
 // running read snapshot where it can be.
-void ReadChecked(RandomAccessFile& file, uint64_t serial, int32_t BytesToRead, int32_t Position,
-                 char* dest) {
+void ReadChecked(RandomAccessFile& file, const cOpenFile& open, int32_t BytesToRead,
+                 int32_t Position, char* dest) {
   size_t count = static_cast<size_t>(BytesToRead);
-  size_t got = SnapshotReadAt(file, serial, static_cast<uint64_t>(Position), count, dest);
+  size_t got = SnapshotReadAt(file, open, static_cast<uint64_t>(Position), count, dest);
   std::fill(dest + got, dest + count, ' ');
 }
 
@@ -107,14 +107,14 @@ std::string iReadFile(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesT
 void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
                    int32_t Position, bool& Orb, char* dest) {
   RandomAccessFile& file = ReadTarget(OpenFile, BytesToRead, Position, Orb);
-  ReadChecked(file, OpenFile->serial, BytesToRead, Position, dest);
+  ReadChecked(file, *OpenFile, BytesToRead, Position, dest);
 }
 
 void iReadFileInto(const std::shared_ptr<cOpenFile>& OpenFile, int32_t BytesToRead,
                    int32_t Position, bool& Orb, std::string& dest) {
   RandomAccessFile& file = ReadTarget(OpenFile, BytesToRead, Position, Orb);
   dest.resize(static_cast<size_t>(BytesToRead));
-  ReadChecked(file, OpenFile->serial, BytesToRead, Position, dest.data());
+  ReadChecked(file, *OpenFile, BytesToRead, Position, dest.data());
 }
 
 void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& Data,
@@ -124,7 +124,7 @@ void iWriteFile(const std::shared_ptr<cOpenFile>& OpenFile, const std::string& D
   RefuseWriteWhenReadOnly(OpenFile->Path, "iwriteFile");
   RandomAccessFile& file = FileOf(*OpenFile, "iwriteFile");
   if (Position >= 0) OpenFile->Position = Position;
-  SnapshotWriteAt(file, OpenFile->serial, static_cast<uint64_t>(OpenFile->Position), Data.data(),
+  SnapshotWriteAt(file, *OpenFile, static_cast<uint64_t>(OpenFile->Position), Data.data(),
                   Data.size());
 }
 

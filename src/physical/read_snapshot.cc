@@ -7,8 +7,13 @@
 #include <list>
 #include <map>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "platform/error.h"
 #include "state/process_state.h"
 
 namespace brimvale {
@@ -25,20 +30,16 @@ constexpr size_t kStreamsPerFile = 4;
 
 }  // namespace
 
-// What one snapshot holds: byte ranges ("extents") per open file, in one list from the most
-// recently used to the least, and the walks seen in each file.
+// What one snapshot holds: byte ranges ("extents") per file, in one list from the most recently
+// used to the least, and the walks seen in each file.
 class ReadSnapshotCache {
  public:
   explicit ReadSnapshotCache(size_t max_bytes) : max_bytes_(max_bytes) {}
 
-  size_t Read(RandomAccessFile& file, uint64_t serial, uint64_t offset, size_t n, char* dest) {
+  size_t Read(RandomAccessFile& file, const cOpenFile& open, uint64_t offset, size_t n,
+              char* dest) {
     if (n == 0) return file.ReadAt(offset, n, dest);
-    // Element references of the map stay valid as it grows; most reads are of the file before.
-    if (serial != last_serial_ || last_state_ == nullptr) {
-      last_state_ = &files_[serial];
-      last_serial_ = serial;
-    }
-    FileState& state = *last_state_;
+    FileState& state = StateOf(file, open);
     const bool walking = FollowWalk(state, offset, n);
     if (const Extent* held = Find(state, offset, n)) {
       std::memcpy(dest, held->bytes.data() + (offset - held->start), n);
@@ -46,8 +47,8 @@ class ReadSnapshotCache {
     }
     // Not held: from the share, ahead in a window when the read continues a walk.
     uint64_t want = n;
-    if (walking) {
-      Stream& walk = state.streams[state.last_stream];
+    Stream& walk = state.streams[state.last_stream];
+    if (walking && offset >= walk.alone_until) {
       want = std::max<uint64_t>(n, std::min<uint64_t>(walk.window, max_bytes_ / 4));
       walk.window = std::min(walk.window * 2, kLargestWindow);
       // Stop short of bytes already held, which are then not read twice.
@@ -57,39 +58,58 @@ class ReadSnapshotCache {
       }
     }
     std::string bytes(static_cast<size_t>(want), '\0');
-    const size_t got = file.ReadAt(offset, bytes.size(), bytes.data());
+    size_t got = 0;
+    try {
+      got = file.ReadAt(offset, bytes.size(), bytes.data());
+    } catch (const BBError&) {
+      if (want == n) throw;
+      // The window's error may lie in bytes nobody asked for (a range another program locked, a
+      // share that times out on a large read): what was asked for is read alone, and only its
+      // error counts. The walk reads alone until it is past the window, then ahead again.
+      walk.alone_until = offset + want;
+      walk.window = kFirstWindow;
+      std::string(n, '\0').swap(bytes);
+      got = file.ReadAt(offset, n, bytes.data());
+    }
     bytes.resize(got);
     const size_t served = std::min(got, n);
     std::memcpy(dest, bytes.data(), served);
-    if (got > 0 && got <= max_bytes_) Keep(serial, state, offset, std::move(bytes));
+    if (got > 0 && got <= max_bytes_) Keep(state, offset, std::move(bytes));
     return served;
   }
 
-  // After a write of n bytes at offset: what is held of them takes the new bytes, or is dropped
-  // when data is null (a failed write leaves them unknown).
-  void Wrote(uint64_t serial, uint64_t offset, const char* data, size_t n) {
-    auto found = files_.find(serial);
-    if (found == files_.end() || n == 0) return;
-    FileState& state = found->second;
+  // After a write of n bytes at offset through open: what its file holds of them takes the new
+  // bytes, or is dropped when data is null (a failed write leaves them unknown); every other file
+  // held drops them.
+  void Wrote(const cOpenFile& open, uint64_t offset, const char* data, size_t n) {
+    if (n == 0) return;
+    auto found = by_serial_.find(open.serial);
+    const FileState* written = found == by_serial_.end() ? nullptr : found->second;
     const uint64_t end = offset + n;
-    for (auto it = FirstOverlap(state, offset); it != state.extents.end() && it->first < end;) {
-      Extent& extent = *it->second;
-      if (data == nullptr) {
-        it = Erase(state, it);
-        continue;
+    for (FileState& state : states_) {
+      const bool update = &state == written && data != nullptr;
+      for (auto it = FirstOverlap(state, offset); it != state.extents.end() && it->first < end;) {
+        Extent& extent = *it->second;
+        if (!update) {
+          it = Erase(state, it);
+          continue;
+        }
+        const uint64_t from = std::max(offset, extent.start);
+        const uint64_t to = std::min<uint64_t>(end, extent.start + extent.bytes.size());
+        if (from < to) {
+          std::memcpy(extent.bytes.data() + (from - extent.start), data + (from - offset),
+                      to - from);
+        }
+        ++it;
       }
-      const uint64_t from = std::max(offset, extent.start);
-      const uint64_t to = std::min<uint64_t>(end, extent.start + extent.bytes.size());
-      if (from < to) {
-        std::memcpy(extent.bytes.data() + (from - extent.start), data + (from - offset), to - from);
-      }
-      ++it;
     }
   }
 
  private:
+  struct FileState;
+
   struct Extent {
-    uint64_t serial;
+    FileState* owner;
     uint64_t start;
     std::string bytes;
   };
@@ -101,6 +121,8 @@ class ReadSnapshotCache {
     uint64_t next = 0;
     uint64_t window = kFirstWindow;
     uint64_t used = 0;  // 0: slot free
+    // Below this offset the walk reads what is asked alone: a window read there failed.
+    uint64_t alone_until = 0;
   };
 
   struct FileState {
@@ -109,7 +131,54 @@ class ReadSnapshotCache {
     size_t last_stream = 0;
     Lru::iterator last_hit;
     bool has_last_hit = false;
+    // The opens that read the file through this state: (file number, serial).
+    std::vector<std::pair<int32_t, uint64_t>> opens;
   };
+
+  // A file as its backend identifies it; the backend's type keeps two backends' numbers apart.
+  using FileKey = std::pair<std::type_index, FileIdentity>;
+
+  // The state of the file that open reaches. An open is looked up once: a file that its backend
+  // identifies joins the state of an earlier open with the same identity while one of that
+  // state's opens is still open (the identity then proves one file); the state of a file whose
+  // opens were all closed is emptied first, as the identity may name another file by now. Any
+  // other open gets a state of its own.
+  FileState& StateOf(RandomAccessFile& file, const cOpenFile& open) {
+    // Most reads are of the file before.
+    if (open.serial == last_serial_ && last_state_ != nullptr) return *last_state_;
+    auto [known, added] = by_serial_.try_emplace(open.serial, nullptr);
+    if (added) {
+      FileState* state = nullptr;
+      if (const std::optional<FileIdentity> identity = file.Identity()) {
+        FileState*& same = by_identity_[FileKey(typeid(file), *identity)];
+        if (same != nullptr && !AnyOpen(*same)) Clear(*same);
+        if (same == nullptr) same = &states_.emplace_back();
+        state = same;
+      } else {
+        state = &states_.emplace_back();
+      }
+      state->opens.emplace_back(open.vbFileNumber, open.serial);
+      known->second = state;
+    }
+    last_serial_ = open.serial;
+    last_state_ = known->second;
+    return *last_state_;
+  }
+
+  static bool AnyOpen(const FileState& state) {
+    const FileNumberTable& files = Process().files;
+    return std::any_of(state.opens.begin(), state.opens.end(), [&](const auto& number_serial) {
+      return files.Serial(number_serial.first) == number_serial.second;
+    });
+  }
+
+  // Drops everything held of a file and forgets its walks and opens.
+  void Clear(FileState& state) {
+    for (auto it = state.extents.begin(); it != state.extents.end();) it = Erase(state, it);
+    state.streams = {};
+    state.last_stream = 0;
+    state.opens.clear();
+  }
 
   // Records the read in the walk it continues, or starts a new walk in the slot used longest
   // ago. Returns whether it continues a walk (a read again of the walk's last range does not).
@@ -180,7 +249,7 @@ class ReadSnapshotCache {
   // Keeps bytes read at start; what other extents held of the same bytes is cut from them (the
   // newer read wins). Then drops the extents used longest ago until the snapshot is within its
   // bound.
-  void Keep(uint64_t serial, FileState& state, uint64_t start, std::string bytes) {
+  void Keep(FileState& state, uint64_t start, std::string bytes) {
     const uint64_t end = start + bytes.size();
     auto it = FirstOverlap(state, start);
     if (it != state.extents.end() && it->first < start) {
@@ -207,11 +276,11 @@ class ReadSnapshotCache {
       break;
     }
     held_ += bytes.size();
-    lru_.push_front(Extent{serial, start, std::move(bytes)});
+    lru_.push_front(Extent{&state, start, std::move(bytes)});
     state.extents.emplace(start, lru_.begin());
     while (held_ > max_bytes_ && !lru_.empty()) {
       const Extent& oldest = lru_.back();
-      FileState& owner = files_[oldest.serial];
+      FileState& owner = *oldest.owner;
       Erase(owner, owner.extents.find(oldest.start));
     }
   }
@@ -220,7 +289,9 @@ class ReadSnapshotCache {
   size_t held_ = 0;
   uint64_t tick_ = 0;
   Lru lru_;
-  std::unordered_map<uint64_t, FileState> files_;
+  std::list<FileState> states_;  // element addresses stay valid as it grows
+  std::unordered_map<uint64_t, FileState*> by_serial_;
+  std::map<FileKey, FileState*> by_identity_;
   uint64_t last_serial_ = 0;
   FileState* last_state_ = nullptr;
 };
@@ -240,24 +311,24 @@ ReadSnapshot::~ReadSnapshot() {
 
 bool ReadSnapshot::Active() { return Process().read_snapshot != nullptr; }
 
-size_t SnapshotReadAt(RandomAccessFile& file, uint64_t serial, uint64_t offset, size_t n,
+size_t SnapshotReadAt(RandomAccessFile& file, const cOpenFile& open, uint64_t offset, size_t n,
                       char* dest) {
   ReadSnapshotCache* running = Process().read_snapshot.get();
   if (running == nullptr) return file.ReadAt(offset, n, dest);
-  return running->Read(file, serial, offset, n, dest);
+  return running->Read(file, open, offset, n, dest);
 }
 
-void SnapshotWriteAt(RandomAccessFile& file, uint64_t serial, uint64_t offset, const char* data,
-                     size_t n) {
+void SnapshotWriteAt(RandomAccessFile& file, const cOpenFile& open, uint64_t offset,
+                     const char* data, size_t n) {
   ReadSnapshotCache* running = Process().read_snapshot.get();
   if (running == nullptr) return file.WriteAt(offset, data, n);
   try {
     file.WriteAt(offset, data, n);
   } catch (...) {
-    running->Wrote(serial, offset, nullptr, n);
+    running->Wrote(open, offset, nullptr, n);
     throw;
   }
-  running->Wrote(serial, offset, data, n);
+  running->Wrote(open, offset, data, n);
 }
 
 }  // namespace brimvale

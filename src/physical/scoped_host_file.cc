@@ -1,5 +1,6 @@
 #include "physical/scoped_host_file.h"
 
+#include "platform/error.h"
 #include "state/process_state.h"
 
 namespace brimvale {
@@ -17,5 +18,11 @@ ScopedHostFile::ScopedHostFile(const std::string& path) : number_(Process().file
 }
 
 ScopedHostFile::~ScopedHostFile() { Process().files.Close(number_); }
+
+void RaiseLongerThan(const std::string& path, uint64_t limit, const char* kind) {
+  Raise(kErrPathFileAccess, "Read",
+        StandardDescription(kErrPathFileAccess) + ": " + path + " is longer than " +
+            std::to_string(limit) + " bytes, the most a " + kind + " may hold");
+}
 
 }  // namespace brimvale

@@ -34,6 +34,10 @@ class ScopedHostFile {
   std::optional<OpenStatus> opened_;
 };
 
+// Raises 75 "Path/File access error" (source "Read") naming the host file at path and the limit
+// its reading passed: no real `kind` ("links file") holds more than limit bytes.
+[[noreturn]] void RaiseLongerThan(const std::string& path, uint64_t limit, const char* kind);
+
 }  // namespace brimvale
 
 #endif  // BRIMVALE_PHYSICAL_SCOPED_HOST_FILE_H_

@@ -1,5 +1,6 @@
 #include "platform/file_line_reader.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,21 @@ constexpr size_t kChunk = 65536;
 // times as much, up to kChunk: a short text (the ini is read once for every key) needs no large
 // buffer, and a long one is still read in large pieces.
 constexpr size_t kFirstAsk = 1024;
+
+// What a limit's error names when the reader is not told the file's name.
+constexpr const char* kUnnamed = "a text file";
+
+std::string LimitDescription(const std::string& shown, bool line) {
+  return StandardDescription(kErrPathFileAccess) + ": " + shown +
+         (line ? " has a line longer than " + std::to_string(kMaxTextLineBytes) +
+                     " bytes, the longest a text line may be"
+               : " is longer than " + std::to_string(kMaxTextFileBytes) +
+                     " bytes, the most a text file may hold");
+}
+
+[[noreturn]] void RaiseLimit(bool line) {
+  Raise(kErrPathFileAccess, "Read", LimitDescription(kUnnamed, line));
+}
 
 class FileLineReader : public TextReader {
  public:
@@ -37,20 +53,33 @@ class FileLineReader : public TextReader {
       if (nl == std::string_view::npos) {
         line.append(rest);
         pos_ = filled_;
+        if (line.size() > kMaxTextLineBytes) RaiseLimit(true);
         continue;
       }
       line.append(rest.substr(0, nl));
       pos_ += nl + 1;
       break;
     }
+    if (line.size() > kMaxTextLineBytes) RaiseLimit(true);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
   }
 
-  // The rest as it stands, a buffer at a time, with no line to build.
+  // The rest as it stands, a buffer at a time, with no line to build (the line limit is checked
+  // all the same). It starts where a line does.
   void ReadRest(std::string& text) override {
+    size_t line = 0;  // bytes of the line being read, so far
     for (Fill(); pos_ < filled_; Fill()) {
-      text.append(buffer_.get() + pos_, filled_ - pos_);
+      const std::string_view piece(buffer_.get() + pos_, filled_ - pos_);
+      size_t at = 0;
+      for (size_t nl = piece.find('\n'); nl != std::string_view::npos;
+           at = nl + 1, nl = piece.find('\n', at)) {
+        if (line + (nl - at) > kMaxTextLineBytes) RaiseLimit(true);
+        line = 0;
+      }
+      line += piece.size() - at;
+      if (line > kMaxTextLineBytes) RaiseLimit(true);
+      text.append(piece);
       pos_ = filled_;
     }
   }
@@ -60,7 +89,10 @@ class FileLineReader : public TextReader {
   // is not cleared first: a short text would otherwise pay for a whole chunk.
   void Fill() {
     if (pos_ < filled_ || eof_) return;
-    const size_t want = ReadableAt(opened_, offset_, opened_ ? kChunk : ask_);
+    // Up to one byte past the limit, which tells a text that passes it.
+    const size_t want = ReadableAt(opened_, offset_,
+                                   static_cast<size_t>(std::min<uint64_t>(
+                                       opened_ ? kChunk : ask_, kMaxTextFileBytes + 1 - offset_)));
     if (!opened_ && ask_ < kChunk) ask_ *= 4;
     if (want > capacity_) {
       buffer_ = std::make_unique_for_overwrite<char[]>(want);
@@ -73,6 +105,11 @@ class FileLineReader : public TextReader {
     if (got < want || want == 0) eof_ = true;
     filled_ = got;
     offset_ += got;
+    if (offset_ > kMaxTextFileBytes) {
+      eof_ = true;
+      filled_ = 0;
+      RaiseLimit(false);
+    }
   }
 
   std::unique_ptr<RandomAccessFile> file_;
@@ -90,6 +127,15 @@ class FileLineReader : public TextReader {
 
 std::unique_ptr<TextReader> MakeFileLineReader(std::unique_ptr<RandomAccessFile> file) {
   return std::make_unique<FileLineReader>(std::move(file));
+}
+
+void RaiseNamedIfTextLimit(const BBError& error, const std::string& shown) {
+  if (error.number() != kErrPathFileAccess) return;
+  for (const bool line : {false, true}) {
+    if (error.description() == LimitDescription(kUnnamed, line)) {
+      Raise(error.number(), error.source(), LimitDescription(shown, line));
+    }
+  }
 }
 
 }  // namespace brimvale

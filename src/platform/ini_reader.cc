@@ -1,6 +1,7 @@
 #include "platform/ini_reader.h"
 
 #include "platform/error.h"
+#include "platform/file_line_reader.h"
 #include "platform/platform.h"
 
 namespace brimvale {
@@ -73,7 +74,9 @@ std::string ReadIniValue(Platform& platform, const std::string& file, std::strin
   std::string text;
   try {
     reader->ReadRest(text);
-  } catch (const BBError&) {
+  } catch (const BBError& error) {
+    // A text past the reader's limits is refused, not read in part.
+    RaiseNamedIfTextLimit(error, file);
     // The text ends at the last whole line before the error, as a line-by-line reading ends.
     const size_t last_end = text.rfind('\n');
     text.resize(last_end == std::string::npos ? 0 : last_end + 1);

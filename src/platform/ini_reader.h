@@ -22,7 +22,8 @@ class Platform;
 
 // The value of key in section of the ini file, read through platform's OpenText (so a platform's
 // own routing of the path applies). Private-profile reading reports nothing: a file that cannot be
-// opened gives "", and a read error ends the text where it stopped.
+// opened gives "", and a read error ends the text where it stopped. Only a file past the text
+// reader's limits (file_line_reader.h: 1 MiB, lines of 128 KiB) raises: 75, naming the file.
 std::string ReadIniValue(Platform& platform, const std::string& file, std::string_view section,
                          std::string_view key);
 

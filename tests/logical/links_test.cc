@@ -1,12 +1,56 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
 #include "logical/c_links.h"
+#include "platform/testing/fault_injection_platform.h"
 #include "support/share_fixture.h"
 
 namespace brimvale {
 namespace {
 
 using hostbuilder::LinksRecord;
+
+constexpr uint64_t kLimit = uint64_t{4} << 20;  // the most a links file may hold
+constexpr size_t kPiece = size_t{256} << 10;    // the most one read of it asks for
+const char* const kTooLong =
+    "Path/File access error: \\\\host1\\KELDLNK\\LINKSFILE is longer than 4194304 bytes, "
+    "the most a links file may hold";
+
+// Forwards to another platform; the files it opens report the length it claims for them (a host
+// that reports far more than it holds), and it remembers the largest read asked of them.
+class ClaimingPlatform : public PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+
+  std::optional<uint64_t> claimed;
+  size_t largest_read = 0;
+
+  std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
+    return std::make_unique<File>(*this, PlatformWrapper::Open(path, mode));
+  }
+
+ private:
+  class File : public RandomAccessFile {
+   public:
+    File(ClaimingPlatform& platform, std::unique_ptr<RandomAccessFile> target)
+        : platform_(platform), target_(std::move(target)) {}
+    size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
+      platform_.largest_read = std::max(platform_.largest_read, n);
+      return target_->ReadAt(offset, n, buf);
+    }
+    void WriteAt(uint64_t offset, const char* data, size_t n) override {
+      target_->WriteAt(offset, data, n);
+    }
+    uint64_t Size() override { return platform_.claimed.value_or(target_->Size()); }
+
+   private:
+    ClaimingPlatform& platform_;
+    std::unique_ptr<RandomAccessFile> target_;
+  };
+};
 
 class LinksTest : public testing::ShareTest {
  protected:
@@ -75,6 +119,77 @@ TEST_F(LinksTest, HostileBytesNeverCrash) {
   host().WriteFile("KELDLNK", "LINKSFILE", junk);
   auto links = cLinks::Load();
   EXPECT_LE(links->Count(), 7);
+}
+
+// The host's file never decides how much is read: the length it reports bounds the reading but
+// is never taken whole, and a file that holds more than the limit raises naming it.
+TEST_F(LinksTest, ALinksFileIsReadInPiecesUpToItsLimit) {
+  const std::string three =
+      LinksRecord(":D1:A", "D1:A") + LinksRecord(":D1:B", "D1:B") + LinksRecord(":D1:C", "D1:C");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<uint64_t> claimed;
+    int32_t links;  // -1: raises
+  };
+  const Case cases[] = {
+      {"three links", three, std::nullopt, 3},
+      {"three links claiming 256 MiB", three, uint64_t{256} << 20, 3},
+      {"the limit's worth", three + std::string(kLimit - three.size(), ' '), std::nullopt, 3},
+      {"a byte past the limit", three + std::string(kLimit - three.size() + 1, ' '), std::nullopt,
+       -1},
+      {"past the limit claiming 256 MiB", three + std::string(kLimit, ' '), uint64_t{256} << 20,
+       -1},
+  };
+  ClaimingPlatform claiming(platform_);
+  Process().platform = &claiming;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host().WriteFile("KELDLNK", "LINKSFILE", c.bytes);
+    claiming.claimed = c.claimed;
+    claiming.largest_read = 0;
+    if (c.links < 0) {
+      const BBError error = testing::ErrorOf([] { cLinks::Load(); });
+      EXPECT_EQ(error.number(), kErrPathFileAccess);
+      EXPECT_EQ(error.source(), "Read");
+      EXPECT_EQ(error.description(), kTooLong);
+    } else {
+      EXPECT_EQ(cLinks::Load()->Count(), c.links);
+    }
+    EXPECT_LE(claiming.largest_read, kPiece);
+    EXPECT_FALSE(Process().files.IsOpen(1));
+  }
+}
+
+// A sparse links file of 256 MiB on disk: refused once the reading passes the limit, in reads of
+// bounded size, without reading (or taking memory for) the length it reports.
+class LinksOnDiskTest : public testing::ShareTest {
+ protected:
+  LinksOnDiskTest() : ShareTest(testing::Shares::kOnDisk) {}
+
+  void SetUp() override {
+    ShareTest::SetUp();
+    UseSystem();
+    Process().platform = &recorder_;
+  }
+
+  FaultInjectionPlatform recorder_{platform_};
+};
+
+TEST_F(LinksOnDiskTest, ASparseLinksFileRaisesWithoutReadingItsLength) {
+  host().WriteFile("KELDLNK", "LINKSFILE", LinksRecord(":D1:A", "D1:A"));
+  std::filesystem::resize_file(host().LocalPath("\\\\host1\\KELDLNK\\LINKSFILE"),
+                               uint64_t{256} << 20);
+  const BBError error = testing::ErrorOf([] { cLinks::Load(); });
+  EXPECT_EQ(error.number(), kErrPathFileAccess);
+  EXPECT_EQ(error.description(), kTooLong);
+  uint64_t asked = 0;
+  for (const IoRecord& record : recorder_.records()) {
+    if (record.call != IoCall::kRead) continue;
+    EXPECT_LE(record.length, kPiece);
+    asked += record.length;
+  }
+  EXPECT_LE(asked, kLimit + 1);
 }
 
 }  // namespace

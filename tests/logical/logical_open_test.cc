@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "codec/host_formats.h"
 #include "logical/c_links.h"
 #include "logical/c_logical_files.h"
 #include "physical/c_open_files.h"
+#include "platform/testing/fault_injection_platform.h"
 #include "support/share_fixture.h"
 
 namespace brimvale {
@@ -181,6 +184,43 @@ TEST_F(LogicalOpenTest, HostileDirectoryEntriesNeverCrash) {
   ASSERT_NE(partial, nullptr);
   EXPECT_EQ(partial->FileType, "Z");
   EXPECT_EQ(partial->LastRecord, 0x5A000000);
+}
+
+// A directory file is read until the entry is found, and no further than its limit: a sparse one
+// of any length still finds the entries at its start, and a name past the limit raises naming
+// the file, in reads of bounded size.
+TEST_F(LogicalOpenTest, ADirectoryFileIsReadNoFurtherThanItsLimit) {
+  constexpr uint64_t kLimit = uint64_t{4} << 20;
+  host().WriteLinksFile({{":D1:LINEL", "D1:FILE12"}, {":D1:ABSENT", "D1:FILE12"}});
+  Process().links = cLinks::Load();
+  FaultInjectionPlatform recorder(counting_);
+  Process().platform = &recorder;
+  const std::filesystem::path directory = host().LocalPath("\\\\host1\\KELDLNK\\D1\\FILE12");
+  for (const uint64_t length : {kLimit, kLimit + 1, uint64_t{256} << 20}) {
+    SCOPED_TRACE(length);
+    std::filesystem::resize_file(directory, length);
+    Process().logical_files = std::make_shared<cLogicalFiles>();
+    EXPECT_NE(LogicalOpen("LINEL"), nullptr);
+    recorder.Reset();
+    if (length == kLimit) {
+      EXPECT_EQ(LogicalOpen("ABSENT"), nullptr);
+    } else {
+      const BBError error = testing::ErrorOf([] { LogicalOpen("ABSENT"); });
+      EXPECT_EQ(error.number(), kErrPathFileAccess);
+      EXPECT_EQ(error.source(), "Read");
+      EXPECT_EQ(error.description(),
+                "Path/File access error: \\\\host1\\KELDLNK\\D1\\FILE12 is longer than 4194304 "
+                "bytes, the most a directory file may hold");
+    }
+    uint64_t asked = 0;
+    for (const IoRecord& record : recorder.records()) {
+      if (record.call != IoCall::kRead) continue;
+      EXPECT_LE(record.length, 64u * 1024);
+      asked += record.length;
+    }
+    EXPECT_LE(asked, kLimit + 1);
+  }
+  ResetProcess();  // the tables hold files opened through the recorder
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codec/host_formats.h"
 #include "keyed/keyed_fixture.h"
 #include "keyed/record_access.h"
+#include "platform/file_errors.h"
+#include "platform/platform_wrapper.h"
 #include "platform/testing/fault_injection_platform.h"
 
 namespace brimvale {
@@ -19,9 +22,58 @@ namespace {
 constexpr int32_t kRecordLength = 100;
 constexpr int32_t kRecords = 2000;
 
+// Forwards to another platform; every read of a file it opened that touches the locked byte range
+// fails as a range that another program locked on the host does (70), and its files may keep
+// their identity to themselves, as a backend that cannot tell one does.
+class LockingPlatform : public PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+
+  void Lock(uint64_t from, uint64_t to) {
+    locked_from_ = from;
+    locked_to_ = to;
+  }
+  void Unlock() { Lock(0, 0); }
+  bool tell_identity = true;
+
+  std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
+    return std::make_unique<File>(*this, PlatformWrapper::Open(path, mode), path);
+  }
+
+ private:
+  class File : public RandomAccessFile {
+   public:
+    File(LockingPlatform& platform, std::unique_ptr<RandomAccessFile> target, std::string path)
+        : platform_(platform), target_(std::move(target)), path_(std::move(path)) {}
+
+    size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
+      if (offset < platform_.locked_to_ && platform_.locked_from_ < offset + n) {
+        RaiseFileError(kErrPermissionDenied, "Read", path_);
+      }
+      return target_->ReadAt(offset, n, buf);
+    }
+    void WriteAt(uint64_t offset, const char* data, size_t n) override {
+      target_->WriteAt(offset, data, n);
+    }
+    uint64_t Size() override { return target_->Size(); }
+    std::optional<OpenStatus> StatusAtOpen() override { return target_->StatusAtOpen(); }
+    std::optional<FileIdentity> Identity() override {
+      return platform_.tell_identity ? target_->Identity() : std::nullopt;
+    }
+
+   private:
+    LockingPlatform& platform_;
+    std::unique_ptr<RandomAccessFile> target_;
+    std::string path_;
+  };
+
+  uint64_t locked_from_ = 0;
+  uint64_t locked_to_ = 0;
+};
+
 // Two direct files in one data file (as LINEL and ELINEL lie), every record distinct, read through
-// a platform that records each share read. On disk: a test shrinks the data file in place under
-// an open snapshot.
+// a platform that records each share read and can lock a byte range. On disk: a test shrinks the
+// data file in place under an open snapshot, another reaches it through a link.
 class ReadSnapshotTest : public testing::KeyedTest {
  protected:
   ReadSnapshotTest() : KeyedTest(testing::Shares::kOnDisk) {}
@@ -35,7 +87,7 @@ class ReadSnapshotTest : public testing::KeyedTest {
       Data().PutRecord("MAIN", r, RecordBytes('M', r));
       Data().PutRecord("EXT", r, RecordBytes('E', r));
     }
-    Process().platform = &recorder_;
+    Process().platform = &locking_;
     main_ = Open("MAIN");
     ext_ = Open("EXT");
   }
@@ -69,7 +121,13 @@ class ReadSnapshotTest : public testing::KeyedTest {
 
   std::filesystem::path DataPath() { return host().LocalPath(Data().data_share_path()); }
 
+  // Where MAIN's record lies in the data file.
+  static uint64_t MainOffset(int32_t record) {
+    return host_format::kBlockSize + static_cast<uint64_t>(record) * kRecordLength;
+  }
+
   FaultInjectionPlatform recorder_{platform_};
+  LockingPlatform locking_{recorder_};
   std::shared_ptr<cLogicalFile> main_;
   std::shared_ptr<cLogicalFile> ext_;
 };
@@ -160,7 +218,7 @@ TEST_F(ReadSnapshotTest, WhatTheSnapshotDoesNotHoldComesFromTheShare) {
 
   // The same with a snapshot holding records 1 and 2 only, after a fresh copy of the file.
   ResetProcess();
-  Process().platform = &recorder_;
+  Process().platform = &locking_;
   recorder_.Reset();
   UseSystem("host1", "D1");
   Process().open_files = std::make_shared<cOpenFiles>();
@@ -208,6 +266,93 @@ TEST_F(ReadSnapshotTest, AFileOpenedAgainIsReadAgain) {
   main_->OpenFile = iOpenFile(name);
   ASSERT_NE(main_->OpenFile, nullptr);
   EXPECT_EQ(ReadsOf([&] { Read(main_, 9); }), 1);
+}
+
+// A read ahead that fails somewhere in its window (a record locked by another program) is not
+// the error of the record asked for: under a snapshot every record reads as it does without one,
+// the locked one raises its own error, and the share is asked no more often.
+TEST_F(ReadSnapshotTest, AFailingWindowFailsOnlyTheRecordThatHoldsTheError) {
+  // Each record's bytes, or the error it raised.
+  const auto walk = [&](int32_t last) {
+    std::vector<std::string> outcomes;
+    for (int32_t r = 1; r <= last; ++r) {
+      try {
+        outcomes.push_back(Read(main_, r));
+      } catch (const BBError& e) {
+        outcomes.push_back("error " + std::to_string(e.number()) + " " + e.source() + ": " +
+                           e.description());
+      }
+    }
+    return outcomes;
+  };
+  // In the walk's first window, and in a later, larger one.
+  for (const int32_t locked : {20, 700}) {
+    SCOPED_TRACE(locked);
+    const int32_t last = locked + 200;
+    locking_.Lock(MainOffset(locked) + 10, MainOffset(locked) + 11);
+    std::vector<std::string> alone;
+    const int64_t reads_alone = ReadsOf([&] { alone = walk(last); });
+    ASSERT_EQ(alone[static_cast<size_t>(locked - 2)], RecordBytes('M', locked - 1));
+    ASSERT_EQ(alone[static_cast<size_t>(locked - 1)],
+              "error 70 Read: Permission denied: " + main_->OpenFile->Path);
+    ASSERT_EQ(alone[static_cast<size_t>(locked)], RecordBytes('M', locked + 1));
+
+    const ReadSnapshot snapshot;
+    std::vector<std::string> under;
+    const int64_t reads_under = ReadsOf([&] { under = walk(last); });
+    EXPECT_EQ(under, alone);
+    EXPECT_LE(reads_under, reads_alone + 1) << "at most the one window that failed";
+    // Nothing of the failed window was kept: once the range is free, the record reads.
+    locking_.Unlock();
+    EXPECT_EQ(Read(main_, locked), RecordBytes('M', locked));
+  }
+}
+
+// One file opened under two spellings (the server by another name, a link to its folder):
+// where the platform tells the files' identity, what one open read serves the other; where it
+// cannot, each open reads for itself. Either way a write through one is what the other reads.
+TEST_F(ReadSnapshotTest, OneFileUnderTwoSpellingsNeverServesStaleBytes) {
+  const std::string path = main_->OpenFile->Path;
+#ifdef _WIN32
+  // Links need a privilege here: the second spelling is the file's local path.
+  const std::string other_path = DataPath().string();
+#else
+  std::filesystem::create_directory_symlink(share_root_ / "host1", share_root_ / "alias");
+  const std::string other_path = "\\\\alias" + path.substr(path.find('\\', 2));
+#endif
+  iCloseFile(path);
+  for (const bool identity : {true, false}) {
+    SCOPED_TRACE(identity);
+    locking_.tell_identity = identity;
+    std::string name = path;
+    std::string other_name = other_path;
+    const std::shared_ptr<cOpenFile> one = iOpenFile(name);
+    const std::shared_ptr<cOpenFile> other = iOpenFile(other_name);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(one->serial, other->serial);
+    const auto read = [](const std::shared_ptr<cOpenFile>& file, int32_t record) {
+      bool orb = true;
+      return iReadFile(file, kRecordLength, static_cast<int32_t>(MainOffset(record)), orb);
+    };
+    const auto write = [](const std::shared_ptr<cOpenFile>& file, int32_t record,
+                          const std::string& bytes) {
+      bool orb = true;
+      iWriteFile(file, bytes, static_cast<int32_t>(MainOffset(record)), orb);
+    };
+    const ReadSnapshot snapshot;
+    for (int32_t r = 1; r <= 40; ++r) read(one, r);
+    EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(read(other, 7), read(one, 7)); }), identity ? 0 : 1);
+
+    const std::string through_other = RecordBytes(identity ? 'O' : 'o', 5);
+    write(other, 5, through_other);
+    EXPECT_EQ(read(one, 5), through_other);
+    const std::string through_one = RecordBytes(identity ? 'N' : 'n', 7);
+    write(one, 7, through_one);
+    EXPECT_EQ(read(other, 7), through_one);
+    iCloseFile(path);
+    iCloseFile(other_path);
+  }
 }
 
 }  // namespace

@@ -174,12 +174,18 @@ class FaultSweepTest : public FaultInjectionTest {
       ExpectHostUnchanged(trace);
 
       if (fault == Fault::kFail && !result.triggered.empty()) {
-        // A failing call is seen: it ends the run or changes what List1 says. Two places pass
-        // over failures by design: the copy of the log to the catalog share, and the commodity
-        // walk of a LINE record, which keeps the commodities it has (they are not listed).
+        // A failing call is seen: it ends the run or changes what List1 says. Three places pass
+        // over failures by design: the copy of the log to the catalog share, the commodity walk
+        // of a LINE record, which keeps the commodities it has (they are not listed), and a read
+        // ahead of the read snapshot, after which what was asked for is read alone.
         const bool seen = result.error.has_value() || result.list1 != clean_.list1;
         const bool commodity_walk = call.path.find("\\COMO") != std::string::npos;
-        if (call.call == IoCall::kCopyFile || commodity_walk) {
+        const auto next = static_cast<size_t>(index) + 1;
+        const bool read_ahead =
+            call.call == IoCall::kRead && next < result.records.size() &&
+            result.records[next].call == IoCall::kRead && result.records[next].path == call.path &&
+            result.records[next].offset == call.offset && result.records[next].length < call.length;
+        if (call.call == IoCall::kCopyFile || commodity_walk || read_ahead) {
           EXPECT_FALSE(seen) << trace;
         } else {
           EXPECT_TRUE(seen) << trace << ": failure went unreported";

@@ -179,8 +179,14 @@ class SmbFile : public RandomAccessFile {
   // What the open's own status query found (the directory test asks it anyway).
   void SetStatus(const struct stat& st) {
     status_ = OpenStatus{AttributesOf(st), static_cast<uint64_t>(std::max<off_t>(st.st_size, 0))};
+    // The library's device stands for the server and share as this connection named them, and
+    // its inode for the server's own number of the file; a file without a number has none.
+    if (st.st_ino != 0) {
+      identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    }
   }
   std::optional<OpenStatus> StatusAtOpen() override { return status_; }
+  std::optional<FileIdentity> Identity() override { return identity_; }
 
   ~SmbFile() override {
     SMBCCTX* context = connection_->Context();
@@ -263,6 +269,7 @@ class SmbFile : public RandomAccessFile {
   std::string shown_;
   uint64_t position_ = 0;  // where the library's offset stands
   std::optional<OpenStatus> status_;
+  std::optional<FileIdentity> identity_;
 };
 
 // Why a call on a share failed, and whether the server or share itself is the cause: asks for the

@@ -71,6 +71,7 @@ class FaultFile : public RandomAccessFile {
 
   // What the target's open learnt: no call of its own, so nothing is recorded or failed.
   std::optional<OpenStatus> StatusAtOpen() override { return target_->StatusAtOpen(); }
+  std::optional<FileIdentity> Identity() override { return target_->Identity(); }
 
  private:
   void Check(std::optional<Fault> fault, const char* source) {

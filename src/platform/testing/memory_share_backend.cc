@@ -47,6 +47,12 @@ class MemoryFile : public RandomAccessFile {
 
   uint64_t Size() override { return bytes_->size(); }
 
+  // The node's bytes: shared by every open of the node, and never another node's while one holds
+  // them.
+  std::optional<FileIdentity> Identity() override {
+    return FileIdentity{0, reinterpret_cast<uintptr_t>(bytes_.get())};
+  }
+
  private:
   std::shared_ptr<std::string> bytes_;
   bool writable_;

@@ -142,6 +142,16 @@ class WindowsFile : public RandomAccessFile {
     return static_cast<uint64_t>(size.QuadPart);
   }
 
+  std::optional<FileIdentity> Identity() override {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(handle_.get(), &information)) return std::nullopt;
+    const uint64_t index =
+        (uint64_t{information.nFileIndexHigh} << 32) | uint64_t{information.nFileIndexLow};
+    // A server that numbers no files answers 0.
+    if (index == 0) return std::nullopt;
+    return FileIdentity{information.dwVolumeSerialNumber, index};
+  }
+
  private:
   UniqueHandle handle_;
   bool writable_;
