@@ -17,6 +17,7 @@
 // error, 57 device I/O error ...), the source given in the call's comment and a description
 // naming the path.
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,14 @@ struct FileAttributes {
 struct OpenStatus {
   FileAttributes attributes;
   uint64_t length = 0;
+};
+
+// Which file an open reaches, as its file system numbers files: device and inode on POSIX, volume
+// serial and file index on Windows, the server's numbers over SMB.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
 // How much of `want` bytes to ask for at offset of a file read through to its end: no more than
@@ -70,6 +79,13 @@ class RandomAccessFile {
   // nothing when it learnt nothing (then Platform::Stat and Size tell). Over a network every
   // separate query is a round trip.
   virtual std::optional<OpenStatus> StatusAtOpen() { return std::nullopt; }
+
+  // The file's identity, or nothing where the backend cannot tell. Two files of one backend open
+  // at the same time with equal identities are one file, whatever path each was opened by (two
+  // spellings of it, a link). Different identities do not prove two files: a server reached by
+  // name and by address may number one file apart. May ask the file system (a round trip over a
+  // network): ask once per open. Never raises.
+  virtual std::optional<FileIdentity> Identity() { return std::nullopt; }
 };
 
 // A text file read line by line (the terminal map). Lines end at LF; a CR before it is dropped.
