@@ -91,8 +91,6 @@ class SmbConnection {
     smbc_setDebug(context, 0);
     smbc_setLogCallback(context, nullptr, DiscardLog);
     smbc_setTimeout(context, settings_->timeout_ms);
-    // Signed and sealed where the server offers it; a server that does not still answers.
-    smbc_setOptionSmbEncryptionLevel(context, SMBC_ENCRYPTLEVEL_REQUEST);
     smbc_setOptionUserData(context, this);
     smbc_setFunctionAuthDataWithContext(context, &SmbConnection::Authenticate);
     if (settings_->kerberos) {

@@ -27,7 +27,8 @@ class WindowsPlatform : public Platform {
   std::string ShareRoot();
   void SetCriticalMessageHook(CriticalMessageHook hook) { hook_ = std::move(hook); }
 
-  // GetTempPathW; a path the code page cannot hold is given in its short (8.3) form.
+  // TEMP, else GetTempPathW (which prefers TMP), ending in a backslash; a path the code page
+  // cannot hold is given in its short (8.3) form.
   std::string TempPath() override;
   // GetLongPathNameW; the path itself when that fails or the long form does not fit the code page.
   std::string LongPathForm(const std::string& path) override;
