@@ -264,7 +264,8 @@ TEST_F(WindowsPlatformTest, TempComesBeforeTmp) {
   EXPECT_EQ(platform_.TempPath(), Local("temp-folder") + "\\");
   SetProcessVariable("TEMP", std::nullopt);
   EXPECT_EQ(platform_.TempPath(), Local("tmp-folder") + "\\");
-  SetProcessVariable("TEMP", old_temp.empty() ? std::nullopt : std::optional<std::string>(old_temp));
+  SetProcessVariable("TEMP",
+                     old_temp.empty() ? std::nullopt : std::optional<std::string>(old_temp));
   SetProcessVariable("TMP", old_tmp.empty() ? std::nullopt : std::optional<std::string>(old_tmp));
 }
 
