@@ -31,7 +31,8 @@ bool IsHostName(std::string_view host) {
     }
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                        c == '-' || c == '_';
-    if (!plain || ++label > 63) return false;
+    if (!plain) return false;
+    ++label;
   }
   return label != 0;
 }

@@ -21,7 +21,8 @@ struct SharePath {
 };
 
 // Whether text names a server as a share path may: a host name (letters, digits, '-' and '_' in
-// dot-separated labels) or an IPv4 address, or an IPv6 address in brackets, each with an optional
+// dot-separated labels, 253 characters at most) or an IPv4 address, or an IPv6 address in brackets,
+// each with an optional
 // ":port" (1 to 65535). Nothing else: no backslash that would name a share of the caller's
 // choosing, no "@" that would turn the path into another protocol, no "." or "?" of a device
 // namespace.

@@ -47,8 +47,8 @@ TEST(ServerNameTest, HostNamesAndAddressesWithAPortOnly) {
               c.accepted)
         << c.server;
   }
-  EXPECT_FALSE(IsServerName(std::string(64, 'a')));
-  EXPECT_TRUE(IsServerName(std::string(63, 'a') + "." + std::string(63, 'b')));
+  EXPECT_TRUE(IsServerName(std::string(253, 'a')));
+  EXPECT_FALSE(IsServerName(std::string(254, 'a')));
 }
 
 }  // namespace

@@ -142,10 +142,10 @@ class PosixFile : public RandomAccessFile {
   std::string shown_;
 };
 
-UniqueFd OpenFd(const std::string& local, int flags) {
+UniqueFd OpenFd(const std::string& local, int flags, mode_t mode = 0666) {
   int fd;
   do {
-    fd = ::open(local.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(local.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return UniqueFd(fd);
 }
@@ -176,7 +176,11 @@ std::unique_ptr<TextReader> TextFromFd(UniqueFd fd, const std::string& shown) {
 
 std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMode mode,
                                                 const std::string& shown) {
-  UniqueFd fd = OpenFd(local, OpenFlags(mode));
+  int flags = OpenFlags(mode);
+  // A local file this program makes (the activity log) is its user's alone, and a link planted
+  // under its name is not followed.
+  if ((flags & O_CREAT) != 0) flags |= O_NOFOLLOW;
+  UniqueFd fd = OpenFd(local, flags, 0600);
   if (!fd.valid()) RaiseOpenErrno(errno, "Open", local, shown);
   return FileFromFd(std::move(fd), mode != OpenMode::kReadOnly, shown);
 }

@@ -55,7 +55,8 @@ class UniqueFd {
 // empties or creates it, kReadOnly requires it and opens it for reading only (its writes raise
 // 70). A file that may be read but not written (permissions, read-only mount) opened in any other
 // mode raises 70: it is never opened for reading only behind the caller's back. Directories are
-// refused (75). Raises with source "Open".
+// refused (75). A file it creates gets mode 0600, and in the creating modes a symbolic link in
+// the file's place is refused (75) instead of followed. Raises with source "Open".
 std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMode mode,
                                                 const std::string& shown);
 
