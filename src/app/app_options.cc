@@ -86,7 +86,9 @@ std::string UsageText() {
          "  --version          show the version\n"
          "\n"
          "TEMP names the directory holding qVXCatalog.ini and receiving Brimvale.Log (when it\n"
-         "is unset: TMPDIR, else /tmp).\n"
+         "is unset: $XDG_CONFIG_HOME/brimvale, else ~/.config/brimvale, made private; never a\n"
+         "folder other users share). qVXCatalog.ini must belong to you, and neither it nor its\n"
+         "folder may be writable by other users.\n"
          "\n"
          "Exit status (headless): 0 the test passed; 1 the run completed but the test did not\n"
          "pass; 2 an error ended the run; 64 bad command line; 69 no display for the window.\n";

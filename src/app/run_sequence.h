@@ -25,7 +25,8 @@ inline constexpr const char* kWindowTitle = "Orvane Data Connection Test     Ver
 
 class RunSequence {
  public:
-  // Load: takes the temporary directory (TEMP, else TMPDIR, else /tmp on Linux; the directory
+  // Load: takes the temporary directory (TEMP, else the user's own configuration folder on Linux;
+  // the directory
   // the configuration is read from) and fixes the log path for the window's lifetime.
   RunSequence();
   // Unload: releases the own data layer instance.

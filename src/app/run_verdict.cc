@@ -129,6 +129,18 @@ std::string FailureDetail(RunStep step, const BBError& error, const std::string&
         return "the key CustomerNumber in " + catalog + " holds " + Quoted(value) +
                ", which is not a whole number from -2147483648 to 2147483647";
       }
+      if (error.number() == kErrBadFileNumber) {
+        const std::string value =
+            CurrentPlatform().ReadIniString(catalog, kCatalogSection, "Server");
+        return "the key Server in " + catalog + " holds " + Quoted(value) +
+               ", which is not a host name or address with an optional port (\"host\", "
+               "\"host:port\")";
+      }
+      if (error.number() == kErrPermissionDenied) {
+        return catalog +
+               " must belong to you and only you may change it (chmod go-w), as must "
+               "its folder; or name a folder of your own with TEMP";
+      }
       return "while reading the catalog configuration " + catalog;
     }
     case RunStep::kOwnInstance: {

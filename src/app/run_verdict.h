@@ -20,9 +20,10 @@ class BBError;
 
 // How the temporary folder (configuration and log) is chosen, as the verdict names it.
 #ifdef _WIN32
-inline constexpr const char* kTemporaryFolderRule = "TMP, else TEMP, else the user's profile";
+inline constexpr const char* kTemporaryFolderRule = "TEMP, else TMP, else the user's profile";
 #else
-inline constexpr const char* kTemporaryFolderRule = "TEMP, else TMPDIR, else /tmp";
+inline constexpr const char* kTemporaryFolderRule =
+    "TEMP, else $XDG_CONFIG_HOME/brimvale, else ~/.config/brimvale";
 #endif
 
 // The steps of a Start run, for telling where an error ended it.
@@ -60,7 +61,8 @@ std::string RunErrorMessage(const RunError& error, std::string_view line_break =
 
 // What the user needs to act on an error that ended the run at step, beyond its number and
 // description; "" when there is nothing to add. list1 holds the run's List1 entries so far.
-//  - configuration, 13 or 6: the key CustomerNumber, its value and the configuration file;
+//  - configuration, 13 or 6: the key CustomerNumber, its value and the configuration file; 52:
+//    the key Server; 70: how the configuration file must be kept;
 //  - the own instance: the terminal map or links file that could not be read, and where the share
 //    path leads;
 //  - the log: the log file and the variables that choose its folder.

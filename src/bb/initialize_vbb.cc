@@ -4,6 +4,7 @@
 
 #include "bb/c_business_basic.h"
 #include "platform/error.h"
+#include "platform/share_path.h"
 #include "state/c_system.h"
 #include "state/c_zar_info.h"
 #include "state/process_state.h"
@@ -99,11 +100,24 @@ ConfigurationOutcome InitializeVBB() {
     return {ConfigurationResult::kNoConfiguration, std::nullopt, std::string()};
   }
 
+  // The configuration decides which server gets the user's logon and the log: a file that
+  // someone else could have written is refused, as a user's own configuration should be.
+  if (const std::string why = platform.UntrustedReason(catalog); !why.empty()) {
+    Raise(kErrPermissionDenied, "InitializeVBB",
+          "Bad owner or permissions on " + catalog + ": " + why);
+  }
+
   List1("  Retrieving qvxcatlog.ini entries.");
   auto read = [&](const char* key) {
     return platform.ReadIniString(catalog, kCatalogSection, key);
   };
   zar_info.Server = read("Server");
+  // The server is a host name or address with an optional port: nothing that names a share, a
+  // pipe or another protocol of the caller's choosing.
+  if (!zar_info.Server.empty() && !IsServerName(zar_info.Server)) {
+    Raise(kErrBadFileNumber, "InitializeVBB",
+          "The key Server holds \"" + zar_info.Server + "\", which is no server name");
+  }
   List1("   server=" + zar_info.Server);
   zar_info.DataShare = read("DataShare");
   List1("   datashare=" + zar_info.DataShare);

@@ -12,7 +12,8 @@ namespace brimvale {
 inline constexpr const char* kCatalogFile = "qVXCatalog.ini";
 inline constexpr const char* kCatalogSection = "eK-Morva";
 
-// The temporary directory: the platform's temporary path (on Linux TEMP, else TMPDIR, else /tmp)
+// The temporary directory: the platform's temporary path (on Linux TEMP, else
+// $XDG_CONFIG_HOME/brimvale, else ~/.config/brimvale; on Windows TEMP, else TMP ...)
 // with every component in its long form, ending in the separator; "" when the platform has none.
 // The configuration is looked for there, and the window writes its log there.
 std::string TemporaryDirectory();
@@ -41,7 +42,9 @@ struct ConfigurationOutcome {
 // creates the process-wide data layer instance, reporting each step in List1.
 //  - No configuration file: reports "  User NOT running Pellucor 5" and returns; the new objects
 //    stay empty and an earlier data layer instance stays in place.
-//  - "CustomerNumber" that is not a decimal integer raises 13, one outside the 32-bit range
+//  - A configuration file that may not be trusted (Platform::UntrustedReason: another user owns
+//    it or may change it) raises 70; a "Server" that is no server name (IsServerName) raises 52;
+//    "CustomerNumber" that is not a decimal integer raises 13, one outside the 32-bit range
 //    raises 6 (the run ends there).
 //  - A data layer start-up failing with 91 is reported and clears the instance; any other
 //    start-up failure leaves the earlier instance and is not reported.

@@ -77,4 +77,35 @@ std::string Utf16ToCp1252(std::u16string_view text, bool* lossy) {
   return out;
 }
 
+std::string Utf8ToCp1252(std::string_view text, bool* lossy) {
+  std::u16string wide;
+  wide.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    char32_t code = length == 1   ? lead
+                    : length == 2 ? lead & 0x1F
+                    : length == 3 ? lead & 0x0F
+                                  : lead & 0x07;
+    bool good = length != 0 && i + length <= text.size();
+    for (size_t k = 1; good && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      good = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!good || code > 0xFFFF) {
+      wide.push_back(0xFFFD);  // no character of the code page: becomes '?'
+      i += good ? length : 1;
+      continue;
+    }
+    wide.push_back(static_cast<char16_t>(code));
+    i += length;
+  }
+  return Utf16ToCp1252(wide, lossy);
+}
+
 }  // namespace brimvale

@@ -44,6 +44,10 @@ std::u16string Cp1252ToUtf16(std::string_view text);
 // set to whether that happened.
 std::string Utf16ToCp1252(std::u16string_view text, bool* lossy = nullptr);
 
+// Windows-1252 text of UTF-8 text, as Utf16ToCp1252 maps the characters; a malformed sequence
+// becomes '?' too.
+std::string Utf8ToCp1252(std::string_view text, bool* lossy = nullptr);
+
 }  // namespace brimvale
 
 #endif  // BRIMVALE_PLATFORM_CP1252_H_

@@ -161,6 +161,11 @@ class Platform {
   // nothing when it does not.
   virtual std::optional<std::string> VolumeName(const std::string& root) = 0;
 
+  // Why a local file may not be trusted as the user's own configuration: "" when it may (it is
+  // missing, or only its user and the system can change it, and the same holds for its folder),
+  // else the reason in words ("it belongs to another user", ...). Never raises.
+  virtual std::string UntrustedReason(const std::string& path) = 0;
+
   // A modal critical message with an OK button. Where it appears is the program's choice: the
   // window shows a dialog, the headless mode writes to stderr, tests record it.
   virtual void CriticalMessage(const std::string& text, const std::string& title) = 0;

@@ -41,6 +41,9 @@ class PlatformWrapper : public Platform {
   std::optional<std::string> VolumeName(const std::string& root) override {
     return target_.VolumeName(root);
   }
+  std::string UntrustedReason(const std::string& path) override {
+    return target_.UntrustedReason(path);
+  }
   void CriticalMessage(const std::string& text, const std::string& title) override {
     target_.CriticalMessage(text, title);
   }

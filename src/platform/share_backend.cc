@@ -1,5 +1,8 @@
 #include "platform/share_backend.h"
 
+#include <cstdio>
+#include <random>
+
 #include "platform/error.h"
 #include "platform/share_path.h"
 
@@ -11,6 +14,14 @@ std::optional<std::string> ShareBackend::VolumeName(const std::string& unc_root)
   auto attributes = Stat(unc_root);
   if (!attributes || !attributes->directory) return std::nullopt;
   return parsed->share;
+}
+
+std::string CopyTemporaryName(const std::string& name) {
+  std::random_device random;
+  char suffix[20];
+  std::snprintf(suffix, sizeof suffix, "%08x%04x", static_cast<unsigned>(random()),
+                static_cast<unsigned>(random() & 0xffff));
+  return name + ".copy" + suffix;
 }
 
 void CopyThroughFiles(Platform& platform, const std::string& from, const std::string& to) {

@@ -40,6 +40,11 @@ class ShareBackend {
   virtual void CopyFromLocal(const std::string& local, const std::string& unc) = 0;
 };
 
+// The name of a copy's temporary file beside the target name: name.copy followed by random hex
+// digits, so that nobody can plant something under it in advance. A copy creates it exclusively
+// and takes another name when it is taken.
+std::string CopyTemporaryName(const std::string& name);
+
 // Copies a file from a share by reading it through platform's files and rewriting the target in
 // place (for a platform whose backend has no copy of its own from a share). Raises (source
 // "FileCopy") with the error of the open, read or write that failed.

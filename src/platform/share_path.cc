@@ -1,9 +1,58 @@
 #include "platform/share_path.h"
 
+#include <cstdint>
+
 namespace brimvale {
 
 bool IsSharePath(std::string_view path) {
   return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+}
+
+namespace {
+
+bool IsPort(std::string_view text) {
+  if (text.empty() || text.size() > 5) return false;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return value >= 1 && value <= 65535;
+}
+
+bool IsHostName(std::string_view host) {
+  if (host.empty() || host.size() > 253) return false;
+  size_t label = 0;
+  for (char c : host) {
+    if (c == '.') {
+      if (label == 0) return false;
+      label = 0;
+      continue;
+    }
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_';
+    if (!plain) return false;
+    ++label;
+  }
+  return label != 0;
+}
+
+}  // namespace
+
+bool IsServerName(std::string_view server) {
+  if (!server.empty() && server[0] == '[') {
+    const size_t close = server.find(']');
+    if (close == std::string_view::npos || close < 3) return false;
+    for (char c : server.substr(1, close - 1)) {
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      if (!hex && c != ':' && c != '.') return false;
+    }
+    const std::string_view after = server.substr(close + 1);
+    return after.empty() || (after[0] == ':' && IsPort(after.substr(1)));
+  }
+  const size_t colon = server.find(':');
+  if (colon != std::string_view::npos && !IsPort(server.substr(colon + 1))) return false;
+  return IsHostName(server.substr(0, colon));
 }
 
 namespace {
@@ -28,6 +77,7 @@ bool ForEachPart(std::string_view path, Visit&& visit) {
       continue;
     }
     if (part == "." || part == "..") return false;
+    if (count == 0 && !IsServerName(part)) return false;
     if (part.find('\0') != std::string_view::npos || part.find('/') != std::string_view::npos) {
       return false;
     }

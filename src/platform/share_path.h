@@ -20,10 +20,19 @@ struct SharePath {
   std::vector<std::string> rest;  // components below the share; empty for the share root
 };
 
+// Whether text names a server as a share path may: a host name (letters, digits, '-' and '_' in
+// dot-separated labels, 253 characters at most) or an IPv4 address, or an IPv6 address in brackets,
+// each with an optional
+// ":port" (1 to 65535). Nothing else: no backslash that would name a share of the caller's
+// choosing, no "@" that would turn the path into another protocol, no "." or "?" of a device
+// namespace.
+bool IsServerName(std::string_view server);
+
 // True for a path that starts with two backslashes.
 bool IsSharePath(std::string_view path);
 
-// Splits a share path into its parts. Nothing when the server or the share name is empty, or when
+// Splits a share path into its parts. Nothing when the server is not a server name (IsServerName),
+// the share name is empty, or when
 // any component is "." or "..", or holds a NUL byte or a '/' (which would escape the mapping).
 // Empty components between backslashes ("a\\b") are skipped; a trailing backslash names the
 // directory itself.

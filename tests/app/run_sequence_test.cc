@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <regex>
 
@@ -36,29 +37,46 @@ TEST_F(RunSequenceTest, LoadFixesTheLogPathFromTemp) {
   EXPECT_EQ(RunSequence().log_path(), (temp_dir_ / "Brimvale.Log").string()) << "no double '/'";
 }
 
-// TEMP unset is normal on Linux: the log then goes where the configuration is looked for
-// (TMPDIR, else /tmp), never to the root of the file system.
+// TEMP unset is normal on Linux: the log then goes where the configuration is looked for, the
+// user's own configuration folder ($XDG_CONFIG_HOME/brimvale, else ~/.config/brimvale), never a
+// folder other users share, whatever TMPDIR says, and never the root of the file system.
 TEST_F(RunSequenceTest, WithoutTempTheLogFollowsTheConfigurationsDirectory) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows gives its temporary folder from TMP, TEMP and the user's profile";
-#endif
-  const char* saved = ::getenv("TMPDIR");
-  const std::optional<std::string> saved_tmpdir =
-      saved ? std::optional<std::string>(saved) : std::nullopt;
+  GTEST_SKIP() << "Windows gives its temporary folder from TEMP, TMP and the user's profile";
+#else
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"TEMP", "TMPDIR", "XDG_CONFIG_HOME", "HOME"}) {
+    const char* value = ::getenv(name);
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  const std::filesystem::path config = temp_dir_.parent_path() / "config";
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directory_symlink(temp_dir_, config / "brimvale");
   ::unsetenv("TEMP");
-  ::setenv("TMPDIR", temp_dir_.string().c_str(), 1);
+  ::setenv("TMPDIR", "/tmp", 1);
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   {
     RunSequence run;
-    EXPECT_EQ(run.log_path(), (temp_dir_ / "Brimvale.Log").string());
-    EXPECT_EQ(run.Label2(), " Log file location :" + (temp_dir_ / "Brimvale.Log").string());
+    const std::string log = (config / "brimvale" / "Brimvale.Log").string();
+    EXPECT_EQ(run.log_path(), log);
+    EXPECT_EQ(run.Label2(), " Log file location :" + log);
     WriteHost({{1, 12, "A", "ACME TOOLS"}});
     run.Start();
     EXPECT_TRUE(run.Passed()) << "the configuration was found in the same directory";
     EXPECT_TRUE(std::filesystem::is_regular_file(LogPath()));
   }
-  ::unsetenv("TMPDIR");
-  EXPECT_EQ(RunSequence().log_path(), "/tmp/Brimvale.Log");
-  if (saved_tmpdir) ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", (temp_dir_.parent_path() / "home").c_str(), 1);
+  EXPECT_EQ(RunSequence().log_path(),
+            (temp_dir_.parent_path() / "home" / ".config" / "brimvale" / "Brimvale.Log").string());
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+#endif
 }
 
 TEST_F(RunSequenceTest, MissingLinksFileRunsToTheEndAndWritesTheLog) {

@@ -1,6 +1,7 @@
 #include "bb/initialize_vbb.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "state/c_system.h"
 #include "state/c_zar_info.h"
 #include "state/process_state.h"
+#include "support/errors.h"
 #include "support/share_fixture.h"
 
 namespace brimvale {
@@ -232,6 +234,38 @@ TEST_F(InitializeVBBTest, CustomerNumberThatIsNoNumberEndsTheRun) {
     EXPECT_EQ(Lines(ListId::kList1).back(), "   terminalid=") << c.value;
   }
 }
+
+// The configuration names the server that gets the user's logon: anything but a host name or
+// address with an optional port ends the run before any share is reached.
+TEST_F(InitializeVBBTest, ServerThatIsNoServerNameEndsTheRun) {
+  for (const char* value : {"host1\\C$", "host1@SSL@443", ".", "host1\\pipe", "host 1"}) {
+    sink_ = MemorySink();
+    WriteCatalogIni(temp_dir_, {{"Server", value}});
+    EXPECT_EQ(ErrorNumber([] { InitializeVBB(); }), kErrBadFileNumber) << value;
+    EXPECT_EQ(Lines(ListId::kList1).back(), "  Retrieving qvxcatlog.ini entries.") << value;
+  }
+  for (const char* value : {"host1", "127.0.0.1:4455"}) {
+    sink_ = MemorySink();
+    WriteCatalogIni(temp_dir_, {{"Server", value}});
+    EXPECT_EQ(ErrorNumber([] { InitializeVBB(); }), 0) << value;
+  }
+}
+
+#ifndef _WIN32
+// A configuration another user could have written is refused, as ssh refuses its own.
+TEST_F(InitializeVBBTest, ConfigurationOthersMayChangeEndsTheRun) {
+  WriteCatalogIni(temp_dir_, full_keys_);
+  const std::string ini = (temp_dir_ / kCatalogFile).string();
+  ::chmod(ini.c_str(), 0666);
+  BBError error = testing::ErrorOf([] { InitializeVBB(); });
+  EXPECT_EQ(error.number(), kErrPermissionDenied);
+  EXPECT_EQ(error.description(),
+            "Bad owner or permissions on " + ini + ": other users may change it");
+  EXPECT_EQ(Lines(ListId::kList1).back(), "  Init System Class");
+  ::chmod(ini.c_str(), 0600);
+  EXPECT_EQ(ErrorNumber([] { InitializeVBB(); }), 0);
+}
+#endif
 
 TEST(CustomerNumberValue, ConvertsPlainDecimalIntegers) {
   struct Case {

@@ -205,11 +205,27 @@ class HeadlessCli(unittest.TestCase):
         self.assertIn("the key CustomerNumber in " + self.temp + "/qVXCatalog.ini holds \"12x\"",
                       err)
 
-    def test_temp_unset_uses_tmpdir(self):
-        result = run(["--json"], share_root=self.shares, extra={"TMPDIR": self.temp})
+    def test_temp_unset_uses_the_users_own_folder(self):
+        """Without TEMP: $XDG_CONFIG_HOME/brimvale, never a folder others share (TMPDIR)."""
+        config = os.path.join(self.dir.name, "config")
+        os.makedirs(config)
+        os.symlink(self.temp, os.path.join(config, "brimvale"))
+        extra = {"TMPDIR": "/tmp", "XDG_CONFIG_HOME": config}
+        result = run(["--json"], share_root=self.shares, extra=extra)
         report = json.loads(result.stdout)
-        self.assertEqual(report["Label2"], " Log file location :" + self.temp + "/Brimvale.Log")
+        log = os.path.join(config, "brimvale", "Brimvale.Log")
+        self.assertEqual(report["Label2"], " Log file location :" + log)
         self.assertTrue(os.path.isfile(os.path.join(self.temp, "Brimvale.Log")))
+        self.assertEqual(os.stat(log).st_mode & 0o777, 0o600)
+
+    def test_configuration_others_may_change_is_refused(self):
+        self.write_ini("orvhost")
+        ini = os.path.join(self.temp, "qVXCatalog.ini")
+        os.chmod(ini, 0o666)
+        result = run(["--headless"], temp=self.temp, share_root=self.shares)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("Bad owner or permissions on " + ini + ": other users may change it",
+                      result.stdout.decode() + result.stderr.decode())
 
     def demo_folder(self, stderr_line):
         prefix = "brimvale: demo host in "

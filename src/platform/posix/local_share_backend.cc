@@ -1,11 +1,13 @@
 #include "platform/posix/local_share_backend.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "platform/posix/open_beneath.h"
 #include "platform/posix/posix_file.h"
 #include "platform/share_path.h"
 
@@ -78,36 +80,90 @@ bool LocalShareBackend::FolderMissing(const std::string& unc) const {
   return ::stat(mapped->substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// A share path as the folder of its share, open, and the path below it ("" for the share itself).
+// The share's folder may be a link (that is where the share is mounted); below it, every open goes
+// through OpenBeneath, so the check that a path stays in its share and the open are one step.
+struct BelowShare {
+  UniqueFd share;
+  std::string relative;
+  std::string name;  // the last name of the path; "" for the share itself
+};
+
+std::optional<BelowShare> Locate(const std::string& root, const std::string& unc) {
+  if (root.empty()) return std::nullopt;
+  auto parsed = ParseSharePath(unc);
+  if (!parsed || !MapSharePath(root, unc)) return std::nullopt;
+  BelowShare below;
+  int fd;
+  do {
+    fd = ::open(ShareDirectory(root, *parsed).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::nullopt;
+  below.share = UniqueFd(fd);
+  for (const std::string& name : parsed->rest) {
+    if (!below.relative.empty()) below.relative += '/';
+    below.relative += name;
+  }
+  if (!parsed->rest.empty()) below.name = parsed->rest.back();
+  return below;
+}
+
+}  // namespace
+
 std::optional<FileAttributes> LocalShareBackend::Stat(const std::string& unc) {
-  auto local = Map(unc);
-  if (!local) return std::nullopt;
-  return StatLocal(*local);
+  auto below = Locate(Root(), unc);
+  if (!below) return std::nullopt;
+  UniqueFd fd = OpenBeneath(below->share.get(), below->relative, O_PATH);
+  return AttributesOf(fd.get(), below->name);
 }
 
 std::unique_ptr<RandomAccessFile> LocalShareBackend::Open(const std::string& unc, OpenMode mode) {
-  auto local = Map(unc);
-  if (!local && FolderMissing(unc)) RaisePathNotFound("Open", unc);
-  if (!local) RaiseErrno(ENOENT, "Open", unc);
-  return OpenLocalFile(*local, mode, unc);
+  auto below = Locate(Root(), unc);
+  if (!below && FolderMissing(unc)) RaisePathNotFound("Open", unc);
+  if (!below) RaiseErrno(ENOENT, "Open", unc);
+  const int flags = OpenFlags(mode);
+  // A file that is there is opened through links that stay in the share; a new one is created as
+  // a new name only, so that no link (a dangling one, say) decides where it is made.
+  UniqueFd fd = OpenBeneath(below->share.get(), below->relative, flags & ~O_CREAT);
+  if (!fd.valid() && errno == ENOENT && (flags & O_CREAT) != 0) {
+    fd = OpenBeneath(below->share.get(), below->relative, flags | O_EXCL | O_NOFOLLOW);
+    if (!fd.valid() && errno == EEXIST) errno = ENOENT;
+  }
+  if (!fd.valid()) {
+    const int error = errno;
+    if (error == ENOENT && FolderMissing(unc)) RaisePathNotFound("Open", unc);
+    RaiseErrno(error, "Open", unc);
+  }
+  return FileFromFd(std::move(fd), mode != OpenMode::kReadOnly, unc);
 }
 
 std::unique_ptr<TextReader> LocalShareBackend::OpenText(const std::string& unc) {
-  auto local = Map(unc);
-  if (!local) return nullptr;
-  return OpenLocalText(*local, unc);
+  auto below = Locate(Root(), unc);
+  if (!below) return nullptr;
+  return TextFromFd(OpenBeneath(below->share.get(), below->relative, O_RDONLY), unc);
 }
 
 std::vector<std::string> LocalShareBackend::List(const std::string& unc) {
-  auto local = Map(unc);
-  if (!local) return {};
-  return ListLocal(*local);
+  auto below = Locate(Root(), unc);
+  if (!below) return {};
+  return ListFd(OpenBeneath(below->share.get(), below->relative, O_RDONLY | O_DIRECTORY));
 }
 
 void LocalShareBackend::CopyFromLocal(const std::string& local, const std::string& unc) {
-  auto target = Map(unc);
-  if (!target && FolderMissing(unc)) RaisePathNotFound("FileCopy", unc);
-  if (!target) RaiseErrno(ENOENT, "FileCopy", unc);
-  CopyLocalFile(local, *target, local, unc);
+  auto below = Locate(Root(), unc);
+  if (below && below->name.empty()) RaiseErrno(EISDIR, "FileCopy", unc);
+  if (!below && FolderMissing(unc)) RaisePathNotFound("FileCopy", unc);
+  if (!below) RaiseErrno(ENOENT, "FileCopy", unc);
+  const std::string parent = below->relative.substr(
+      0, below->relative.size() - below->name.size() - (below->relative == below->name ? 0 : 1));
+  UniqueFd folder = OpenBeneath(below->share.get(), parent, O_PATH | O_DIRECTORY);
+  if (!folder.valid()) {
+    if (FolderMissing(unc)) RaisePathNotFound("FileCopy", unc);
+    RaiseErrno(ENOENT, "FileCopy", unc);
+  }
+  CopyIntoFolder(local, folder.get(), below->name, local, unc);
 }
 
 }  // namespace brimvale

@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "platform/file_line_reader.h"
+#include "platform/share_backend.h"
 
 namespace brimvale {
 
@@ -129,16 +130,22 @@ class PosixFile : public RandomAccessFile {
     return static_cast<uint64_t>(st.st_size);
   }
 
+  std::optional<FileIdentity> Identity() override {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+
  private:
   UniqueFd fd_;
   bool writable_;
   std::string shown_;
 };
 
-UniqueFd OpenFd(const std::string& local, int flags) {
+UniqueFd OpenFd(const std::string& local, int flags, mode_t mode = 0666) {
   int fd;
   do {
-    fd = ::open(local.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(local.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return UniqueFd(fd);
 }
@@ -150,44 +157,66 @@ bool IsDirectory(int fd) {
 
 }  // namespace
 
-std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMode mode,
-                                                const std::string& shown) {
-  const bool writable = mode != OpenMode::kReadOnly;
-  int flags = writable ? O_RDWR : O_RDONLY;
+int OpenFlags(OpenMode mode) {
+  int flags = mode != OpenMode::kReadOnly ? O_RDWR : O_RDONLY;
   if (mode == OpenMode::kReadWrite) flags |= O_CREAT;
   if (mode == OpenMode::kOutput) flags |= O_CREAT | O_TRUNC;
-  UniqueFd fd = OpenFd(local, flags);
-  if (!fd.valid()) RaiseOpenErrno(errno, "Open", local, shown);
+  return flags;
+}
+
+std::unique_ptr<RandomAccessFile> FileFromFd(UniqueFd fd, bool writable, const std::string& shown) {
   if (IsDirectory(fd.get())) RaiseErrno(EISDIR, "Open", shown);
   return std::make_unique<PosixFile>(std::move(fd), writable, shown);
 }
 
-std::unique_ptr<TextReader> OpenLocalText(const std::string& local, const std::string& shown) {
-  UniqueFd fd = OpenFd(local, O_RDONLY);
+std::unique_ptr<TextReader> TextFromFd(UniqueFd fd, const std::string& shown) {
   if (!fd.valid() || IsDirectory(fd.get())) return nullptr;
   return MakeFileLineReader(std::make_unique<PosixFile>(std::move(fd), false, shown));
 }
 
-std::optional<FileAttributes> StatLocal(const std::string& local) {
+std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMode mode,
+                                                const std::string& shown) {
+  int flags = OpenFlags(mode);
+  // A local file this program makes (the activity log) is its user's alone, and a link planted
+  // under its name is not followed.
+  if ((flags & O_CREAT) != 0) flags |= O_NOFOLLOW;
+  UniqueFd fd = OpenFd(local, flags, 0600);
+  if (!fd.valid()) RaiseOpenErrno(errno, "Open", local, shown);
+  return FileFromFd(std::move(fd), mode != OpenMode::kReadOnly, shown);
+}
+
+std::unique_ptr<TextReader> OpenLocalText(const std::string& local, const std::string& shown) {
+  return TextFromFd(OpenFd(local, O_RDONLY), shown);
+}
+
+std::optional<FileAttributes> AttributesOf(int fd, const std::string& name) {
   struct stat st {};
-  if (local.empty() || ::stat(local.c_str(), &st) != 0) return std::nullopt;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
   FileAttributes attributes;
   attributes.directory = S_ISDIR(st.st_mode);
   attributes.read_only = (st.st_mode & 0222) == 0;
-  std::string::size_type end = local.find_last_not_of('/');
-  if (end != std::string::npos) {
-    std::string::size_type slash = local.rfind('/', end);
-    std::string name = local.substr(slash == std::string::npos ? 0 : slash + 1,
-                                    end - (slash == std::string::npos ? 0 : slash + 1) + 1);
-    attributes.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
-  }
+  attributes.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
   return attributes;
 }
 
-std::vector<std::string> ListLocal(const std::string& local) {
+std::optional<FileAttributes> StatLocal(const std::string& local) {
+  if (local.empty()) return std::nullopt;
+  std::string name;
+  std::string::size_type end = local.find_last_not_of('/');
+  if (end != std::string::npos) {
+    std::string::size_type slash = local.rfind('/', end);
+    std::string::size_type first = slash == std::string::npos ? 0 : slash + 1;
+    name = local.substr(first, end - first + 1);
+  }
+  return AttributesOf(OpenFd(local, O_PATH).get(), name);
+}
+
+std::vector<std::string> ListFd(UniqueFd fd) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(local.c_str());
+  if (!fd.valid()) return names;
+  DIR* dir = ::fdopendir(fd.get());
   if (dir == nullptr) return names;
+  fd.Release();  // closedir closes it
   while (const dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(std::move(name));
@@ -196,19 +225,42 @@ std::vector<std::string> ListLocal(const std::string& local) {
   return names;
 }
 
-void CopyLocalFile(const std::string& from, const std::string& to, const std::string& shown_from,
-                   const std::string& shown_to) {
+std::vector<std::string> ListLocal(const std::string& local) {
+  return ListFd(OpenFd(local, O_RDONLY | O_DIRECTORY));
+}
+
+namespace {
+
+// A new file beside name in folder, created exclusively without following links; its name is
+// returned in temp. A name already taken (by a planted link, say) is passed over for another.
+UniqueFd CreateTemporary(int folder, const std::string& name, std::string& temp) {
+  for (int tries = 0; tries < 16; ++tries) {
+    temp = CopyTemporaryName(name);
+    int fd;
+    do {
+      fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) return UniqueFd(fd);
+  }
+  return UniqueFd();
+}
+
+}  // namespace
+
+void CopyIntoFolder(const std::string& from, int folder, const std::string& name,
+                    const std::string& shown_from, const std::string& shown_to) {
   UniqueFd in = OpenFd(from, O_RDONLY);
   if (!in.valid()) RaiseOpenErrno(errno, "FileCopy", from, shown_from);
   if (IsDirectory(in.get())) RaiseErrno(EISDIR, "FileCopy", shown_from);
 
-  std::string temp = to + ".copy" + std::to_string(::getpid());
-  UniqueFd out = OpenFd(temp, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!out.valid()) RaiseOpenErrno(errno, "FileCopy", temp, shown_to);
+  std::string temp;
+  UniqueFd out = CreateTemporary(folder, name, temp);
+  if (!out.valid()) RaiseErrno(errno, "FileCopy", shown_to);
 
   auto fail = [&](int error, const std::string& shown) {
     out.Reset();
-    ::unlink(temp.c_str());
+    ::unlinkat(folder, temp.c_str(), 0);
     RaiseErrno(error, "FileCopy", shown);
   };
   char buffer[65536];
@@ -231,7 +283,19 @@ void CopyLocalFile(const std::string& from, const std::string& to, const std::st
   }
   if (::fsync(out.get()) != 0 && errno != EINVAL) fail(errno, shown_to);
   if (::close(out.Release()) != 0) fail(errno, shown_to);
-  if (::rename(temp.c_str(), to.c_str()) != 0) fail(errno, shown_to);
+  if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) fail(errno, shown_to);
+}
+
+void CopyLocalFile(const std::string& from, const std::string& to, const std::string& shown_from,
+                   const std::string& shown_to) {
+  const std::string::size_type slash = to.rfind('/');
+  const std::string folder_path =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : to.substr(0, slash));
+  const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+  UniqueFd folder = OpenFd(folder_path, O_PATH | O_DIRECTORY);
+  if (!folder.valid()) RaiseOpenErrno(errno, "FileCopy", to, shown_to);
+  if (name.empty()) RaiseErrno(EISDIR, "FileCopy", shown_to);
+  CopyIntoFolder(from, folder.get(), name, shown_from, shown_to);
 }
 
 }  // namespace brimvale

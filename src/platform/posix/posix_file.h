@@ -55,7 +55,8 @@ class UniqueFd {
 // empties or creates it, kReadOnly requires it and opens it for reading only (its writes raise
 // 70). A file that may be read but not written (permissions, read-only mount) opened in any other
 // mode raises 70: it is never opened for reading only behind the caller's back. Directories are
-// refused (75). Raises with source "Open".
+// refused (75). A file it creates gets mode 0600, and in the creating modes a symbolic link in
+// the file's place is refused (75) instead of followed. Raises with source "Open".
 std::unique_ptr<RandomAccessFile> OpenLocalFile(const std::string& local, OpenMode mode,
                                                 const std::string& shown);
 
@@ -74,6 +75,26 @@ std::vector<std::string> ListLocal(const std::string& local);
 // Raises with source "FileCopy", naming shown_from or shown_to.
 void CopyLocalFile(const std::string& from, const std::string& to, const std::string& shown_from,
                    const std::string& shown_to);
+
+// The pieces the calls above are made of, for a caller that opened the file or folder itself
+// (below a share's folder, say).
+
+// open(2) flags for mode, as OpenLocalFile uses them.
+int OpenFlags(OpenMode mode);
+// The file open as fd, as OpenLocalFile returns it; raises 75 for a directory.
+std::unique_ptr<RandomAccessFile> FileFromFd(UniqueFd fd, bool writable, const std::string& shown);
+// A text reader over the file open as fd; nullptr for a directory.
+std::unique_ptr<TextReader> TextFromFd(UniqueFd fd, const std::string& shown);
+// Attributes of the file or folder open as fd (any descriptor, O_PATH too) whose name is name.
+std::optional<FileAttributes> AttributesOf(int fd, const std::string& name);
+// Entry names of the folder open as fd (a descriptor opened for reading).
+std::vector<std::string> ListFd(UniqueFd fd);
+// CopyLocalFile onto name in the folder open as folder (a directory or O_PATH descriptor). The
+// temporary file is a new name that no link can stand in for (created exclusively, links not
+// followed) and the rename replaces the directory entry itself: a link planted under the target's
+// name is replaced, never followed.
+void CopyIntoFolder(const std::string& from, int folder, const std::string& name,
+                    const std::string& shown_from, const std::string& shown_to);
 
 }  // namespace brimvale
 

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,8 +34,21 @@ int32_t FromNetworkBytes(const in_addr& address) {
 
 std::string PosixPlatform::TempPath() {
   std::string path = Variable("TEMP");
-  if (path.empty()) path = Variable("TMPDIR");
-  if (path.empty()) path = "/tmp";
+  if (path.empty()) {
+    // Never a folder other users share (/tmp): the user's own configuration folder, made private.
+    std::string config = Variable("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') {
+      std::string home = Variable("HOME");
+      if (home.empty()) {
+        if (const passwd* user = ::getpwuid(::getuid())) home = user->pw_dir;
+      }
+      if (home.empty()) return std::string();
+      config = home + "/.config";
+    }
+    ::mkdir(config.c_str(), 0700);  // already there, or not to be made: the open says so later
+    path = config + "/brimvale";
+    ::mkdir(path.c_str(), 0700);
+  }
   if (path.back() != '/') path += '/';
   return path;
 }
@@ -101,6 +116,26 @@ void PosixPlatform::CopyFile(const std::string& from, const std::string& to) {
 }
 
 std::optional<std::string> PosixPlatform::VolumeName(const std::string&) { return std::nullopt; }
+
+std::string PosixPlatform::UntrustedReason(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return std::string();
+  const uid_t me = ::geteuid();
+  if (file.st_uid != me && file.st_uid != 0) return "it belongs to another user";
+  if ((file.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users may change it";
+  const std::string::size_type slash = path.rfind('/');
+  const std::string folder_path =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+  struct stat folder {};
+  if (::stat(folder_path.c_str(), &folder) != 0) return std::string();
+  if (folder.st_uid != me && folder.st_uid != 0) return "its folder belongs to another user";
+  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    // A shared folder such as /tmp: others may not replace the file, but they may have put it there.
+    if ((folder.st_mode & S_ISVTX) == 0) return "other users may change its folder";
+    if (file.st_uid != me) return "it is in a folder other users share and is not this user's own";
+  }
+  return std::string();
+}
 
 void PosixPlatform::CriticalMessage(const std::string& text, const std::string& title) {
   if (hook_) return hook_(text, title);

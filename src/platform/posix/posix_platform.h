@@ -19,7 +19,8 @@ class PosixPlatform : public Platform {
   // Where critical messages go; an empty hook restores the default, a line on stderr.
   void SetCriticalMessageHook(CriticalMessageHook hook) { hook_ = std::move(hook); }
 
-  // TEMP, else TMPDIR, else /tmp; always ending in '/'.
+  // TEMP; where it is unset, $XDG_CONFIG_HOME/brimvale, else ~/.config/brimvale, made (mode 0700)
+  // when missing: never a folder shared with other users. Always ending in '/'.
   std::string TempPath() override;
   // Identity: this file system has no short names.
   std::string LongPathForm(const std::string& path) override;
@@ -38,6 +39,10 @@ class PosixPlatform : public Platform {
   void CopyFile(const std::string& from, const std::string& to) override;
   // Nothing: a local folder has no share volume.
   std::optional<std::string> VolumeName(const std::string& root) override;
+  // The file, and the folder it is in, must belong to this user or to root and must not be
+  // writable by group or others (a folder that others may write needs its sticky bit, and then
+  // the file must be this user's own).
+  std::string UntrustedReason(const std::string& path) override;
   void CriticalMessage(const std::string& text, const std::string& title) override;
 
  private:

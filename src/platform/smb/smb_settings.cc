@@ -1,6 +1,8 @@
 #include "platform/smb/smb_settings.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp1252.h"
 #include "platform/posix/posix_file.h"
 
 namespace brimvale {
@@ -64,7 +67,20 @@ bool TicketPresent() {
   return ::access(fallback.c_str(), R_OK) == 0;
 }
 
+// A process that holds a password writes no core dump, and other processes of the user cannot
+// attach to it.
+void KeepOutOfCoreDumps() {
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
 }  // namespace
+
+void WipedString::Wipe() {
+  if (capacity() > 0) ::explicit_bzero(data(), capacity());
+  clear();
+}
 
 std::optional<SmbCredentials> ParseSmbCredentials(const std::string& text) {
   SmbCredentials credentials;
@@ -155,15 +171,69 @@ SmbSettings SmbSettingsFromEnvironment() {
   auto user = Variable(kSmbUserVariable);
   if (user && !user->empty()) {
     if (!credentials) credentials.emplace();
-    credentials->user = *user;
+    // "user%password", as command-line SMB clients take it.
+    const size_t percent = user->find('%');
+    credentials->user = user->substr(0, percent);
+    if (percent != std::string::npos) credentials->password = user->substr(percent + 1);
+    Wipe(*user);
   }
   if (credentials) {
-    if (auto password = Variable(kSmbPasswordVariable)) credentials->password = *password;
+    if (auto password = Variable(kSmbPasswordVariable)) {
+      Wipe(credentials->password);
+      credentials->password = *password;
+      Wipe(*password);
+    }
     if (auto domain = Variable(kSmbDomainVariable)) credentials->domain = *domain;
+    if (!credentials->password.empty()) KeepOutOfCoreDumps();
   }
   settings.credentials = std::move(credentials);
   settings.kerberos = TicketPresent();
   return settings;
+}
+
+std::shared_ptr<const SmbSettings> SmbSettingsSource::Now() {
+  std::string key;
+  for (const char* name : {kSmbPortVariable, kSmbTimeoutVariable, kSmbCredentialsVariable,
+                           kSmbDomainVariable, "KRB5CCNAME"}) {
+    key += Variable(name).value_or("\x01");
+    key += '\0';
+  }
+  // The user variable may carry a password after '%': only the part before it goes in the key.
+  const std::string user = Variable(kSmbUserVariable).value_or("\x01");
+  key += user.substr(0, user.find('%'));
+  if (auto file = Variable(kSmbCredentialsVariable); file && !file->empty()) {
+    struct stat st {};
+    if (::stat(file->c_str(), &st) == 0) {
+      key += '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+             std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+             std::to_string(st.st_mtim.tv_nsec) + ':' + std::to_string(st.st_mode);
+    }
+  }
+  key += TicketPresent() ? "\0k" : "\0-";
+  // The password variables are compared where they are, not copied into the key.
+  const char* password = std::getenv(kSmbPasswordVariable);
+  const char* user_value = std::getenv(kSmbUserVariable);
+  const char* percent = user_value != nullptr ? std::strchr(user_value, '%') : nullptr;
+  // Without either, the password comes from the file, which the key already follows.
+  const char* given = password != nullptr ? password : (percent != nullptr ? percent + 1 : nullptr);
+  const bool same_password = given == nullptr || !settings_ || !settings_->credentials ||
+                             settings_->credentials->password == given;
+  if (!settings_ || key != key_ || !same_password) {
+    settings_ = std::make_shared<const SmbSettings>(SmbSettingsFromEnvironment());
+    key_ = std::move(key);
+  }
+  return settings_;
+}
+
+bool CredentialsGoTo(const std::string& asking_server, const std::string& configured_host) {
+  if (asking_server.size() != configured_host.size()) return false;
+  for (size_t i = 0; i < asking_server.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(asking_server[i])) !=
+        std::tolower(static_cast<unsigned char>(configured_host[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::optional<SmbEndpoint> ParseSmbServer(const std::string& server, uint16_t default_port) {
@@ -203,8 +273,9 @@ std::string PercentEncode(const std::string& text) {
 std::string SmbUrl(const SmbEndpoint& endpoint, const SharePath& path) {
   std::string url = "smb://" + endpoint.host;
   if (endpoint.port != 0) url += ":" + std::to_string(endpoint.port);
-  url += "/" + PercentEncode(path.share);
-  for (const std::string& part : path.rest) url += "/" + PercentEncode(part);
+  // Names are Windows-1252 here; the library takes UTF-8.
+  url += "/" + PercentEncode(Cp1252ToUtf8(path.share));
+  for (const std::string& part : path.rest) url += "/" + PercentEncode(Cp1252ToUtf8(part));
   return url;
 }
 

@@ -13,11 +13,14 @@
 //                             smbclient's --authentication-file reads them; refused when its group
 //                             or other users may read it
 //   BRIMVALE_SMB_USER, BRIMVALE_SMB_PASSWORD, BRIMVALE_SMB_DOMAIN
-//                             override the file's values field by field
+//                             override the file's values field by field; a user given as
+//                             "user%password" carries the password when BRIMVALE_SMB_PASSWORD is
+//                             unset
 // With no user from either source the client logs on as a guest. A Kerberos ticket (KRB5CCNAME,
 // or the default cache /tmp/krb5cc_<uid>) makes it try Kerberos first.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,9 +37,33 @@ inline constexpr const char* kSmbDomainVariable = "BRIMVALE_SMB_DOMAIN";
 
 inline constexpr int kDefaultSmbTimeoutSeconds = 10;
 
+// Text whose bytes are overwritten when it is released (a password), so that no freed memory of
+// the process holds it. Copies and moves are wiped the same way.
+class WipedString : public std::string {
+ public:
+  using std::string::string;
+  WipedString(const std::string& text) : std::string(text) {}  // NOLINT: implicit, as a string
+  WipedString(const WipedString&) = default;
+  WipedString(WipedString&& other) noexcept : std::string(other) { other.Wipe(); }
+  WipedString& operator=(const WipedString& other) {
+    Wipe();
+    std::string::operator=(other);
+    return *this;
+  }
+  WipedString& operator=(WipedString&& other) noexcept {
+    Wipe();
+    std::string::operator=(other);
+    other.Wipe();
+    return *this;
+  }
+  ~WipedString() { Wipe(); }
+
+  void Wipe();
+};
+
 struct SmbCredentials {
   std::string user;
-  std::string password;
+  WipedString password;
   std::string domain;
 
   bool operator==(const SmbCredentials&) const = default;
@@ -54,8 +81,26 @@ struct SmbSettings {
 };
 
 // The settings the environment gives now. Never raises; a refused credentials file is reported in
-// credentials_error.
+// credentials_error. Once a password is known, the process is taken out of core dumps: a dump
+// would hold it.
 SmbSettings SmbSettingsFromEnvironment();
+
+// The environment's settings, read again only when what they are read from changed (a variable,
+// the credentials file): the credentials file is not read, and the password not copied, on every
+// call.
+class SmbSettingsSource {
+ public:
+  std::shared_ptr<const SmbSettings> Now();
+
+ private:
+  std::string key_;  // what the settings were read from; never the password
+  std::shared_ptr<const SmbSettings> settings_;
+};
+
+// Whether the server that asks for a logon is the one the share path names (the host of its
+// endpoint, in any letter case). The credentials go to that server only: a referral to another
+// server gets a guest logon.
+bool CredentialsGoTo(const std::string& asking_server, const std::string& configured_host);
 
 // The values of a credentials file's text. Keys are compared without regard to case and may have
 // blanks around '='; the value runs from the first non-blank after '=' to the line's end with

@@ -16,6 +16,7 @@ extern "C" {
 #include <libsmbclient.h>
 }
 
+#include "platform/cp1252.h"
 #include "platform/error.h"
 #include "platform/file_line_reader.h"
 #include "platform/posix/posix_file.h"
@@ -69,22 +70,18 @@ void DiscardLog(void*, int, const char*) {}
 // One library context: one server (host and port) with one set of settings.
 class SmbConnection {
  public:
-  SmbConnection(SmbEndpoint endpoint, SmbSettings settings)
+  SmbConnection(SmbEndpoint endpoint, std::shared_ptr<const SmbSettings> settings)
       : endpoint_(std::move(endpoint)), settings_(std::move(settings)) {}
 
   ~SmbConnection() {
     if (context_ != nullptr) smbc_free_context(context_, 1);
-    if (settings_.credentials) {
-      std::string& password = settings_.credentials->password;
-      if (!password.empty()) ::explicit_bzero(password.data(), password.size());
-    }
   }
 
   SmbConnection(const SmbConnection&) = delete;
   SmbConnection& operator=(const SmbConnection&) = delete;
 
   const SmbEndpoint& endpoint() const { return endpoint_; }
-  const SmbSettings& settings() const { return settings_; }
+  const SmbSettings& settings() const { return *settings_; }
 
   // The context, made on first use. nullptr with errno set when the library cannot make one.
   SMBCCTX* Context() {
@@ -93,10 +90,10 @@ class SmbConnection {
     if (context == nullptr) return nullptr;
     smbc_setDebug(context, 0);
     smbc_setLogCallback(context, nullptr, DiscardLog);
-    smbc_setTimeout(context, settings_.timeout_ms);
+    smbc_setTimeout(context, settings_->timeout_ms);
     smbc_setOptionUserData(context, this);
     smbc_setFunctionAuthDataWithContext(context, &SmbConnection::Authenticate);
-    if (settings_.kerberos) {
+    if (settings_->kerberos) {
       // Uses the ticket cache; falls back to the password (or guest) when Kerberos fails.
       smbc_setOptionUseKerberos(context, 1);
       smbc_setOptionFallbackAfterKerberos(context, 1);
@@ -114,8 +111,8 @@ class SmbConnection {
 
   // Who logs on, for error descriptions: never the password.
   std::string Who() const {
-    if (!settings_.credentials) return "as a guest";
-    const SmbCredentials& c = *settings_.credentials;
+    if (!settings_->credentials) return "as a guest";
+    const SmbCredentials& c = *settings_->credentials;
     return "as user " + (c.domain.empty() ? std::string() : c.domain + "\\") + c.user;
   }
 
@@ -124,16 +121,17 @@ class SmbConnection {
   }
 
  private:
-  static void Authenticate(SMBCCTX* context, const char*, const char*, char* workgroup,
+  static void Authenticate(SMBCCTX* context, const char* server, const char*, char* workgroup,
                            int workgroup_size, char* user, int user_size, char* password,
                            int password_size) {
     auto* self = static_cast<SmbConnection*>(smbc_getOptionUserData(context));
-    if (self == nullptr || !self->settings_.credentials) {
+    if (self == nullptr || !self->settings_->credentials ||
+        !CredentialsGoTo(server != nullptr ? server : "", self->endpoint_.host)) {
       // Guest: the library's default user with no password; the server maps it to its guest.
       if (password_size > 0) password[0] = '\0';
       return;
     }
-    const SmbCredentials& c = *self->settings_.credentials;
+    const SmbCredentials& c = *self->settings_->credentials;
     if (!c.domain.empty() && workgroup_size > 0) {
       std::snprintf(workgroup, static_cast<size_t>(workgroup_size), "%s", c.domain.c_str());
     }
@@ -144,7 +142,7 @@ class SmbConnection {
   }
 
   SmbEndpoint endpoint_;
-  SmbSettings settings_;
+  std::shared_ptr<const SmbSettings> settings_;
   SMBCCTX* context_ = nullptr;
 };
 
@@ -328,14 +326,16 @@ SmbShareBackend::~SmbShareBackend() = default;
 std::optional<SmbShareBackend::Target> SmbShareBackend::Resolve(const std::string& unc) {
   auto parsed = ParseSharePath(unc);
   if (!parsed) return std::nullopt;
-  SmbSettings settings = fixed_settings_ ? *fixed_settings_ : SmbSettingsFromEnvironment();
-  auto endpoint = ParseSmbServer(parsed->server, settings.port);
+  std::shared_ptr<const SmbSettings> settings =
+      fixed_settings_ ? std::shared_ptr<const SmbSettings>(&*fixed_settings_, [](auto*) {})
+                      : environment_.Now();
+  auto endpoint = ParseSmbServer(parsed->server, settings->port);
   if (!endpoint) return std::nullopt;
 
   std::shared_ptr<SmbConnection> connection;
   for (const auto& existing : connections_) {
     if (existing->endpoint().host == endpoint->host &&
-        existing->endpoint().port == endpoint->port && existing->settings() == settings) {
+        existing->endpoint().port == endpoint->port && existing->settings() == *settings) {
       connection = existing;
       break;
     }
@@ -365,35 +365,41 @@ std::optional<FileAttributes> SmbShareBackend::Stat(const std::string& unc) {
 }
 
 std::unique_ptr<RandomAccessFile> SmbShareBackend::Open(const std::string& unc, OpenMode mode) {
+  // A file that may only be read is refused in the writing modes (70), as with local files.
+  int flags = mode != OpenMode::kReadOnly ? O_RDWR : O_RDONLY;
+  if (mode == OpenMode::kReadWrite) flags |= O_CREAT;
+  if (mode == OpenMode::kOutput) flags |= O_CREAT | O_TRUNC;
+  return OpenWith(unc, flags, "Open");
+}
+
+std::unique_ptr<RandomAccessFile> SmbShareBackend::OpenWith(const std::string& unc, int flags,
+                                                            const char* source) {
   auto target = Resolve(unc);
-  if (!target) RaiseErrno(ENOENT, "Open", unc);
+  if (!target) RaiseErrno(ENOENT, source, unc);
   SmbConnection& connection = *target->connection;
   if (!connection.settings().credentials_error.empty()) {
-    RaiseSmb(EACCES, "Open", unc, connection.settings().credentials_error);
+    RaiseSmb(EACCES, source, unc, connection.settings().credentials_error);
   }
   SMBCCTX* context = connection.Context();
   if (context == nullptr) {
-    RaiseSmb(ENOENT, "Open", unc, std::string("SMB client cannot start: ") + std::strerror(errno));
+    RaiseSmb(ENOENT, source, unc, std::string("SMB client cannot start: ") + std::strerror(errno));
   }
 
-  // A file that may only be read is refused in the writing modes (70), as with local files.
-  const bool writable = mode != OpenMode::kReadOnly;
-  int flags = writable ? O_RDWR : O_RDONLY;
-  if (mode == OpenMode::kReadWrite) flags |= O_CREAT;
-  if (mode == OpenMode::kOutput) flags |= O_CREAT | O_TRUNC;
+  const bool writable = (flags & O_ACCMODE) != O_RDONLY;
   SMBCFILE* file = smbc_getFunctionOpen(context)(context, target->url.c_str(), flags, 0666);
   if (file == nullptr) {
+    if ((flags & O_EXCL) != 0 && errno == EEXIST) return nullptr;
     Diagnosis why = Diagnose(connection, context, target->root_url, target->path.share, errno);
     if ((why.error == ENOENT || why.error == ENOTDIR) && why.reason.empty() &&
         FolderMissing(context, target->url)) {
-      RaisePathNotFound("Open", unc);
+      RaisePathNotFound(source, unc);
     }
-    RaiseSmb(why.error, "Open", unc, why.reason);
+    RaiseSmb(why.error, source, unc, why.reason);
   }
   auto result = std::make_unique<SmbFile>(target->connection, file, writable, unc);
   struct stat st {};
   if (smbc_getFunctionFstat(context)(context, file, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, "Open", unc);
+    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, source, unc);
     result->SetStatus(st);
   }
   return result;
@@ -429,8 +435,11 @@ std::vector<std::string> SmbShareBackend::List(const std::string& unc) {
         entry->smbc_type != SMBC_LINK) {
       continue;
     }
-    std::string name(entry->name);
-    if (name != "." && name != "..") names.push_back(std::move(name));
+    // The library gives UTF-8; a name the code page cannot hold cannot be opened by its
+    // Windows-1252 spelling either, so it is left out.
+    bool lossy = false;
+    std::string name = Utf8ToCp1252(entry->name, &lossy);
+    if (!lossy && name != "." && name != "..") names.push_back(std::move(name));
   }
   smbc_getFunctionClosedir(context)(context, dir);
   return names;
@@ -446,20 +455,25 @@ void SmbShareBackend::CopyFromLocal(const std::string& local, const std::string&
 
   auto target = Resolve(unc);
   if (!target || target->path.rest.empty()) RaiseErrno(ENOENT, "FileCopy", unc);
-  const std::string temp_unc = unc + ".copy" + std::to_string(::getpid());
+  // The temporary file is a new name, created exclusively: whatever is already there under a name
+  // (a file or link someone planted) is passed over, never truncated or written through. Errors
+  // name the target, not the temporary file.
   std::unique_ptr<RandomAccessFile> out;
-  try {
-    out = Open(temp_unc, OpenMode::kOutput);
-  } catch (const BBError& e) {
-    // Name the target, not the temporary file.
-    std::string description = e.description();
-    size_t at = description.find(temp_unc);
-    if (at != std::string::npos) description.replace(at, temp_unc.size(), unc);
-    Raise(e.number(), "FileCopy", description);
-  }
-  SMBCCTX* context = target->connection->Context();
   SharePath temp_path = target->path;
-  temp_path.rest.back() += ".copy" + std::to_string(::getpid());
+  for (int tries = 0; tries < 16 && !out; ++tries) {
+    const std::string temp_unc = CopyTemporaryName(unc);
+    temp_path.rest.back() = target->path.rest.back() + temp_unc.substr(unc.size());
+    try {
+      out = OpenWith(temp_unc, O_RDWR | O_CREAT | O_EXCL, "FileCopy");
+    } catch (const BBError& e) {
+      std::string description = e.description();
+      size_t at = description.find(temp_unc);
+      if (at != std::string::npos) description.replace(at, temp_unc.size(), unc);
+      Raise(e.number(), "FileCopy", description);
+    }
+  }
+  if (!out) RaiseErrno(EEXIST, "FileCopy", unc);
+  SMBCCTX* context = target->connection->Context();
   const std::string temp_url = SmbUrl(target->connection->endpoint(), temp_path);
   auto discard = [&]() {
     out.reset();

@@ -58,8 +58,12 @@ class SmbShareBackend : public ShareBackend {
   struct Target;
   // The context and URL of a share path; nothing when the path is refused.
   std::optional<Target> Resolve(const std::string& unc);
+  // Open with open(2) flags; raises as Open does, with source. With O_EXCL, a name that is taken
+  // gives nullptr instead.
+  std::unique_ptr<RandomAccessFile> OpenWith(const std::string& unc, int flags, const char* source);
 
   std::optional<SmbSettings> fixed_settings_;
+  SmbSettingsSource environment_;
   std::vector<std::shared_ptr<SmbConnection>> connections_;
 };
 

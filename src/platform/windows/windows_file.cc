@@ -160,9 +160,13 @@ class WindowsFile : public RandomAccessFile {
 
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// Every open says that the other end may only identify the program, never act as its user: a
+// path that turns out to be a named pipe then cannot impersonate it.
+constexpr DWORD kIdentifyOnly = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+
 HANDLE OpenHandle(const std::wstring& path, DWORD access, DWORD disposition) {
   return ::CreateFileW(path.c_str(), access, kShareReadWrite, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+                       FILE_ATTRIBUTE_NORMAL | kIdentifyOnly, nullptr);
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -187,10 +191,38 @@ FileAttributes FromWin32(DWORD attributes) {
   return result;
 }
 
+// Where an open handle really leads, links and junctions followed, in one spelling for
+// comparisons.
+std::optional<std::wstring> FinalPathOf(HANDLE handle) {
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, final_path.data(),
+                                             static_cast<DWORD>(final_path.size()), 0);
+  if (length >= final_path.size()) {
+    final_path.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(handle, final_path.data(),
+                                         static_cast<DWORD>(final_path.size()), 0);
+  }
+  if (length == 0 || length >= final_path.size()) return std::nullopt;
+  final_path.resize(length);
+  for (wchar_t& c : final_path) c = static_cast<wchar_t>(::towlower(c));
+  while (!final_path.empty() && final_path.back() == L'\\') final_path.pop_back();
+  return final_path;
+}
+
+// Where a path really leads.
+std::optional<std::wstring> FinalPath(const std::wstring& path) {
+  UniqueHandle handle(
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | kIdentifyOnly, nullptr));
+  if (!handle.valid()) return std::nullopt;
+  return FinalPathOf(handle.get());
+}
+
 }  // namespace
 
 std::unique_ptr<RandomAccessFile> OpenWindowsFile(const std::string& path, OpenMode mode,
-                                                  const std::string& shown) {
+                                                  const std::string& shown,
+                                                  const std::string* inside) {
   const std::wstring wide = WidePath(path);
   if (HasWildcard(path)) RaiseWin32(ERROR_INVALID_NAME, "Open", shown);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -204,13 +236,31 @@ std::unique_ptr<RandomAccessFile> OpenWindowsFile(const std::string& path, OpenM
       (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     RaiseWin32(ERROR_ACCESS_DENIED, "Open", shown);
   }
+  // An open that must stay inside a folder empties the file only once the check has passed.
   DWORD disposition = OPEN_EXISTING;
   if (mode == OpenMode::kReadWrite) disposition = OPEN_ALWAYS;
-  if (mode == OpenMode::kOutput) disposition = CREATE_ALWAYS;
-  HANDLE handle =
-      OpenHandle(wide, writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, disposition);
+  if (mode == OpenMode::kOutput) disposition = inside != nullptr ? OPEN_ALWAYS : CREATE_ALWAYS;
+  DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  if (inside != nullptr && disposition == OPEN_ALWAYS) access |= DELETE;
+  HANDLE handle = OpenHandle(wide, access, disposition);
   if (handle == INVALID_HANDLE_VALUE) RaiseWin32(::GetLastError(), "Open", shown);
-  return std::make_unique<WindowsFile>(handle, writable, shown);
+  const bool created = disposition == OPEN_ALWAYS && ::GetLastError() != ERROR_ALREADY_EXISTS;
+  auto file = std::make_unique<WindowsFile>(handle, writable, shown);
+  if (inside != nullptr) {
+    const std::optional<std::wstring> folder = FinalPath(WidePath(*inside));
+    const std::optional<std::wstring> reached = FinalPathOf(handle);
+    if (!folder || !reached || (*reached != *folder && reached->rfind(*folder + L"\\", 0) != 0)) {
+      if (created) {
+        FILE_DISPOSITION_INFO remove{TRUE};
+        ::SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
+      }
+      RaiseFileError(kErrFileNotFound, "Open", shown);
+    }
+    if (mode == OpenMode::kOutput && !::SetEndOfFile(handle)) {
+      RaiseWin32(::GetLastError(), "Open", shown);
+    }
+  }
+  return file;
 }
 
 std::unique_ptr<TextReader> OpenWindowsText(const std::string& path) {
@@ -265,31 +315,6 @@ void CopyWindowsFile(const std::string& from, const std::string& to, const std::
   }
 }
 
-namespace {
-
-// Where a path really leads, links and junctions followed, in one spelling for comparisons.
-std::optional<std::wstring> FinalPath(const std::wstring& path) {
-  UniqueHandle handle(::CreateFileW(path.c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.valid()) return std::nullopt;
-  std::wstring final_path(MAX_PATH, L'\0');
-  DWORD length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(),
-                                             static_cast<DWORD>(final_path.size()), 0);
-  if (length >= final_path.size()) {
-    final_path.resize(length + 1);
-    length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(),
-                                         static_cast<DWORD>(final_path.size()), 0);
-  }
-  if (length == 0 || length >= final_path.size()) return std::nullopt;
-  final_path.resize(length);
-  for (wchar_t& c : final_path) c = static_cast<wchar_t>(::towlower(c));
-  while (!final_path.empty() && final_path.back() == L'\\') final_path.pop_back();
-  return final_path;
-}
-
-}  // namespace
-
 bool LeadsInside(const std::string& path, const std::string& folder) {
   const std::optional<std::wstring> inside = FinalPath(WidePath(folder));
   if (!inside) return false;
@@ -324,9 +349,9 @@ std::optional<std::string> WindowsVolumeName(const std::string& root) {
   }
   // Some SMB clients refuse a share root here (ERROR_DIR_NOT_ROOT) although the share answers;
   // the same query through a handle to the root asks the share itself.
-  UniqueHandle handle(::CreateFileW(wide.c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  UniqueHandle handle(
+      ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | kIdentifyOnly, nullptr));
   if (!handle.valid()) return std::nullopt;
   if (!::GetVolumeInformationByHandleW(handle.get(), name, 255, &serial, &longest, &flags,
                                        file_system, MAX_PATH + 1)) {

@@ -34,9 +34,13 @@ int32_t Win32ErrorToNumber(unsigned long error);
 // Opens a file, shared for reading and writing with other processes. kReadWrite creates it when
 // missing, kExisting and kReadOnly require it, kOutput empties or creates it; kReadOnly opens for
 // reading only and its writes raise 70. A read-only file is refused in the writing modes (70);
-// folders are refused (75). Raises with source "Open".
+// folders are refused (75). Raises with source "Open". With inside (a folder), the file the handle
+// actually reached must lie in it, links and junctions followed, checked on the open handle before
+// anything is emptied: a host that swaps a folder for a link after an earlier check gains nothing
+// (the file is then missing, 53, and a file the open made out there is removed again).
 std::unique_ptr<RandomAccessFile> OpenWindowsFile(const std::string& path, OpenMode mode,
-                                                  const std::string& shown);
+                                                  const std::string& shown,
+                                                  const std::string* inside = nullptr);
 
 // A text reader over a file; nullptr when it cannot be opened or is a folder.
 std::unique_ptr<TextReader> OpenWindowsText(const std::string& path);

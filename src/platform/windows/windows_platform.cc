@@ -60,16 +60,20 @@ std::optional<std::string> WindowsPlatform::SharePathOnSystem(const std::string&
 }
 
 std::string WindowsPlatform::TempPath() {
-  wchar_t buffer[261] = {};
-  const DWORD length = ::GetTempPathW(260, buffer);
+  // TEMP, as the system has always named it; where it is unset, what Windows gives (TMP first).
+  std::wstring path(261, L'\0');
+  DWORD length = ::GetEnvironmentVariableW(L"TEMP", path.data(), 261);
+  if (length == 0 || length > 260) length = ::GetTempPathW(261, path.data());
   if (length == 0 || length > 260) return std::string();
+  path.resize(length);
+  if (path.back() != L'\\') path += L'\\';
   bool lossy = false;
-  std::string path = NarrowText(std::wstring(buffer, length), &lossy);
-  if (!lossy) return path;
+  std::string narrow = NarrowText(path, &lossy);
+  if (!lossy) return narrow;
   // A folder name the code page cannot hold: its short name is plain ASCII.
   wchar_t short_form[261] = {};
-  const DWORD short_length = ::GetShortPathNameW(buffer, short_form, 261);
-  if (short_length == 0 || short_length > 260) return path;
+  const DWORD short_length = ::GetShortPathNameW(path.c_str(), short_form, 261);
+  if (short_length == 0 || short_length > 260) return narrow;
   return NarrowText(std::wstring(short_form, short_length));
 }
 
@@ -186,7 +190,14 @@ std::string WindowsPlatform::ReachableSharePath(const std::string& unc, const ch
 
 std::unique_ptr<RandomAccessFile> WindowsPlatform::Open(const std::string& path, OpenMode mode) {
   if (!IsSharePath(path)) return OpenWindowsFile(path, mode, path);
-  return OpenWindowsFile(ReachableSharePath(path, "Open"), mode, path);
+  const std::string on_system = ReachableSharePath(path, "Open");
+  const std::string root = ShareRoot();
+  if (root.empty()) return OpenWindowsFile(on_system, mode, path);
+  // Below a share root the check above is made again on the handle the open gets.
+  const SharePath parsed = *ParseSharePath(path);
+  const std::string share =
+      *MapWindowsSharePath(root, "\\\\" + parsed.server + "\\" + parsed.share);
+  return OpenWindowsFile(on_system, mode, path, &share);
 }
 
 std::unique_ptr<TextReader> WindowsPlatform::OpenText(const std::string& path) {

@@ -27,7 +27,8 @@ class WindowsPlatform : public Platform {
   std::string ShareRoot();
   void SetCriticalMessageHook(CriticalMessageHook hook) { hook_ = std::move(hook); }
 
-  // GetTempPathW; a path the code page cannot hold is given in its short (8.3) form.
+  // TEMP, else GetTempPathW (which prefers TMP), ending in a backslash; a path the code page
+  // cannot hold is given in its short (8.3) form.
   std::string TempPath() override;
   // GetLongPathNameW; the path itself when that fails or the long form does not fit the code page.
   std::string LongPathForm(const std::string& path) override;
@@ -53,6 +54,9 @@ class WindowsPlatform : public Platform {
   std::optional<std::string> VolumeName(const std::string& root) override;
   // The hook, else a line on stderr: a program without a window never blocks on a dialog. The
   // window sets a hook that shows MessageBoxW (ShowMessageBox).
+  // "": the configuration's folder is the user's own (TEMP under the user's profile), guarded by
+  // the system's access lists.
+  std::string UntrustedReason(const std::string&) override { return std::string(); }
   void CriticalMessage(const std::string& text, const std::string& title) override;
 
   // The Windows path a share path is used as: unchanged, or below the share root; nothing when

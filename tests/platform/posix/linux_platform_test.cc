@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/ini_reader.h"
 #include "platform/platform_wrapper.h"
 #include "platform/share_path.h"
+#include "support/errors.h"
 
 namespace brimvale {
 namespace {
@@ -310,21 +313,35 @@ TEST_F(LinuxPlatformTest, VolumeNameOfAShareRoot) {
   EXPECT_EQ(platform_.VolumeName("\\\\host1\\KELDLNK\\"), std::nullopt);
 }
 
-TEST_F(LinuxPlatformTest, TempPathFallsBack) {
-  const char* saved_temp = std::getenv("TEMP");
-  const char* saved_tmpdir = std::getenv("TMPDIR");
-  std::string temp = saved_temp ? saved_temp : "";
-  std::string tmpdir = saved_tmpdir ? saved_tmpdir : "";
+// The configuration's folder: TEMP, else the user's own configuration folder, made private; never
+// a folder shared with other users such as /tmp, whatever TMPDIR says.
+TEST_F(LinuxPlatformTest, TempPathFallsBackToAPrivateFolder) {
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"TEMP", "TMPDIR", "XDG_CONFIG_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
   setenv("TEMP", "/a/b", 1);
   EXPECT_EQ(platform_.TempPath(), "/a/b/");
   unsetenv("TEMP");
-  setenv("TMPDIR", "/c/", 1);
-  EXPECT_EQ(platform_.TempPath(), "/c/");
-  unsetenv("TMPDIR");
-  EXPECT_EQ(platform_.TempPath(), "/tmp/");
+  setenv("TMPDIR", "/tmp", 1);
+  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  EXPECT_EQ(platform_.TempPath(), (dir_ / "config" / "brimvale").string() + "/");
+  EXPECT_EQ(fs::status(dir_ / "config" / "brimvale").permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", (dir_ / "home").c_str(), 1);
+  fs::create_directories(dir_ / "home");
+  EXPECT_EQ(platform_.TempPath(), (dir_ / "home" / ".config" / "brimvale").string() + "/");
+  EXPECT_TRUE(fs::is_directory(dir_ / "home" / ".config" / "brimvale"));
   EXPECT_EQ(platform_.LongPathForm("/tmp/x"), "/tmp/x");
-  if (saved_temp) setenv("TEMP", temp.c_str(), 1);
-  if (saved_tmpdir) setenv("TMPDIR", tmpdir.c_str(), 1);
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
 }
 
 TEST_F(LinuxPlatformTest, EnvironmentInProcessOrder) {
@@ -457,6 +474,67 @@ TEST_F(LinuxPlatformTest, IniReadErrorEndsTheTextAtTheLastWholeLine) {
   std::string lines;
   while (!reader->AtEndOfStream()) lines += reader->ReadLine() + "\n";
   EXPECT_EQ(lines, text);
+}
+
+}  // namespace
+}  // namespace brimvale
+
+namespace brimvale {
+namespace {
+
+// A local file the program makes (its log) is its user's alone, and a link planted under its name
+// is refused, not followed.
+TEST(LocalFilesTest, MadeFilesArePrivateAndPlantedLinksAreNotFollowed) {
+  char pattern[] = "/tmp/brimvale_log_XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  PosixPlatform platform;
+  platform.Open((dir / "Brimvale.Log").string(), OpenMode::kOutput)->WriteAt(0, "log", 3);
+  EXPECT_EQ(fs::status(dir / "Brimvale.Log").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  WriteBytes(dir / "victim", "keep");
+  fs::create_symlink(dir / "victim", dir / "Planted.Log");
+  EXPECT_NE(testing::RaisedNumber(
+                [&] { platform.Open((dir / "Planted.Log").string(), OpenMode::kOutput); }),
+            0);
+  EXPECT_EQ(ReadBytes(dir / "victim"), "keep");
+  fs::remove_all(dir);
+}
+
+// A configuration file is trusted only when nobody but its user (or root) owns or may change it,
+// or its folder; a shared folder with the sticky bit is fine for a file the user owns.
+TEST(UntrustedReasonTest, OwnersAndModesOfTheFileAndItsFolder) {
+  char pattern[] = "/tmp/brimvale_trust_XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  PosixPlatform platform;
+  struct Case {
+    unsigned folder_mode;
+    unsigned file_mode;
+    bool other_owner;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {0700, 0600, false, ""},
+      {0755, 0644, false, ""},
+      {0700, 0666, false, "other users may change it"},
+      {0700, 0620, false, "other users may change it"},
+      {0777, 0600, false, "other users may change its folder"},
+      {01777, 0600, false, ""},
+      {0700, 0600, true, "it belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir / "f";
+    fs::create_directories(folder);
+    const fs::path file = folder / "qVXCatalog.ini";
+    WriteBytes(file, "[eK-Morva]\n");
+    ::chmod(file.c_str(), c.file_mode);
+    ::chmod(folder.c_str(), c.folder_mode);
+    if (c.other_owner && ::chown(file.c_str(), 65534, 65534) != 0) continue;  // needs root
+    EXPECT_EQ(platform.UntrustedReason(file.string()), c.reason)
+        << std::oct << c.folder_mode << " " << c.file_mode;
+    fs::remove_all(folder);
+  }
+  EXPECT_EQ(platform.UntrustedReason((dir / "missing").string()), "");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -139,5 +139,53 @@ TEST(SmbSettings, EnvironmentAndCredentialsFile) {
   std::filesystem::remove_all(pattern);
 }
 
+TEST(SmbSettings, CredentialsGoToTheConfiguredServerOnly) {
+  struct Case {
+    const char* asking;
+    const char* configured;
+    bool given;
+  };
+  for (const Case& c : {Case{"orvhost", "orvhost", true}, Case{"ORVHOST", "orvhost", true},
+                        Case{"otherhost", "orvhost", false}, Case{"orvhost.evil", "orvhost", false},
+                        Case{"", "orvhost", false}, Case{"127.0.0.1", "127.0.0.1", true}}) {
+    EXPECT_EQ(CredentialsGoTo(c.asking, c.configured), c.given) << c.asking;
+  }
+}
+
+// The environment's settings are read once while nothing they come from changes.
+TEST(SmbSettings, SourceReadsAgainOnlyWhenTheEnvironmentChanges) {
+  ScopedEnv env;
+  for (const char* name : {kSmbPortVariable, kSmbTimeoutVariable, kSmbCredentialsVariable,
+                           kSmbUserVariable, kSmbPasswordVariable, kSmbDomainVariable}) {
+    env.Set(name, std::nullopt);
+  }
+  char pattern[] = "/tmp/brimvale-cred-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path file = std::filesystem::path(pattern) / "creds";
+  std::ofstream(file) << "username=smbtest\npassword=Secret123\n";
+  ::chmod(file.c_str(), 0600);
+  env.Set(kSmbCredentialsVariable, file.string());
+
+  SmbSettingsSource source;
+  auto first = source.Now();
+  EXPECT_EQ(source.Now(), first);
+  EXPECT_EQ(first->credentials, (SmbCredentials{"smbtest", "Secret123", ""}));
+
+  std::ofstream(file, std::ios::trunc) << "username=smbtest\npassword=Changed45678\n";
+  auto changed = source.Now();
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed->credentials->password, "Changed45678");
+
+  env.Set(kSmbPasswordVariable, "FromTheVariable");
+  EXPECT_EQ(source.Now()->credentials->password, "FromTheVariable");
+  auto again = source.Now();
+  EXPECT_EQ(source.Now(), again);
+  env.Set(kSmbUserVariable, "alice%ignored");
+  EXPECT_EQ(source.Now()->credentials, (SmbCredentials{"alice", "FromTheVariable", ""}));
+  env.Set(kSmbPasswordVariable, std::nullopt);
+  EXPECT_EQ(source.Now()->credentials, (SmbCredentials{"alice", "ignored", ""}));
+  std::filesystem::remove_all(pattern);
+}
+
 }  // namespace
 }  // namespace brimvale

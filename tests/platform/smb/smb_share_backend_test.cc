@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,6 +215,22 @@ TEST_F(SmbBackendTest, CopyFromLocalReplacesTheTarget) {
   fs::remove_all(pattern);
 }
 
+// A link planted in the share under the name a copy's temporary file would once have had: the
+// copy never writes through it (the server follows links inside a share).
+TEST_F(SmbBackendTest, CopyFromLocalNeverWritesThroughAPlantedName) {
+  char pattern[] = "/tmp/brimvale-copy-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path local = fs::path(pattern) / "Brimvale.Log";
+  Spill(local, "log text");
+  Spill(Local("CATCON", "precious"), "keep");
+  fs::create_symlink("precious", Local("CATCON", "Brimvale.Log.copy" + std::to_string(::getpid())));
+
+  backend_->CopyFromLocal(local.string(), Unc("CATCON", "Brimvale.Log"));
+  EXPECT_EQ(Slurp(Local("CATCON", "precious")), "keep");
+  EXPECT_EQ(Slurp(Local("CATCON", "Brimvale.Log")), "log text");
+  fs::remove_all(pattern);
+}
+
 // A share that grants only reading: the writing modes are refused (70), never opened for reading
 // behind the caller's back; reading only works and its writes are refused.
 TEST_F(SmbBackendTest, ReadOnlyShareIsOpenedForReadingOnlyWhenAskedSo) {
@@ -300,6 +317,48 @@ TEST_F(SmbBackendTest, LoginsToAShareThatNeedsAUser) {
   EXPECT_EQ(right.VolumeName(Unc("SECURE")), "SECURE");
   right.Open(unc, OpenMode::kReadWrite)->WriteAt(0, "ok", 2);
   EXPECT_EQ(Slurp(Local("SECURE", "DATA")), "ok");
+}
+
+// A user given as "user%password": the password logs on and appears in no error text, and a
+// process that holds it writes no core dump.
+TEST_F(SmbBackendTest, UserWithItsPasswordFromTheEnvironment) {
+  if (!server_->has_user()) GTEST_SKIP() << "user " << SambaServer::kUser << " could not be made";
+  ::unsetenv(kSmbPasswordVariable);
+  ::setenv(kSmbUserVariable, "smbtest%WrongPass99", 1);
+  SmbShareBackend backend;
+  BBError denied = ErrorOf([&] { backend.Open(Unc("SECURE", "U"), OpenMode::kReadWrite); });
+  EXPECT_EQ(denied.number(), kErrPermissionDenied);
+  EXPECT_NE(denied.description().find("as user smbtest"), std::string::npos)
+      << denied.description();
+  EXPECT_EQ(denied.description().find("WrongPass99"), std::string::npos);
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
+
+  ::setenv(kSmbUserVariable, "smbtest%Secret123", 1);
+  EXPECT_TRUE(backend.Stat(Unc("SECURE")));
+  ::unsetenv(kSmbUserVariable);
+}
+
+// Names are Windows-1252 in share paths and UTF-8 on the wire.
+TEST_F(SmbBackendTest, NamesOutsideAsciiAreFoundAndListed) {
+  Spill(Local("KELDLNK",
+              "PR\xC3\x9C"
+              "F"),
+        "umlaut");
+  auto file = backend_->Open(Unc("KELDLNK",
+                                 "PR\xDC"
+                                 "F"),
+                             OpenMode::kExisting);
+  char bytes[6] = {};
+  EXPECT_EQ(file->ReadAt(0, sizeof bytes, bytes), 6u);
+  EXPECT_EQ(std::string(bytes, 6), "umlaut");
+  const auto names = backend_->List(Unc("KELDLNK"));
+  EXPECT_NE(std::find(names.begin(), names.end(),
+                      "PR\xDC"
+                      "F"),
+            names.end());
+
+  backend_->Open(Unc("KELDLNK", "M\xC4RZ"), OpenMode::kReadWrite)->WriteAt(0, "m", 1);
+  EXPECT_EQ(Slurp(Local("KELDLNK", "M\xC3\x84RZ")), "m");
 }
 
 // Credentials through the environment: a credentials file that others may read is refused, the

@@ -252,6 +252,23 @@ TEST_F(WindowsPlatformTest, EnvironmentTemporaryFolderAndComputer) {
   EXPECT_EQ(platform_.HostAddress("no-such-host.invalid"), -1);
 }
 
+// The configuration's folder is TEMP, as the system has always named it, even where TMP names
+// another; only without TEMP does the system's temporary folder count.
+TEST_F(WindowsPlatformTest, TempComesBeforeTmp) {
+  fs::create_directories(dir_ / "temp-folder");
+  fs::create_directories(dir_ / "tmp-folder");
+  const std::string old_temp = platform_.Environment("TEMP");
+  const std::string old_tmp = platform_.Environment("TMP");
+  SetProcessVariable("TEMP", Local("temp-folder"));
+  SetProcessVariable("TMP", Local("tmp-folder"));
+  EXPECT_EQ(platform_.TempPath(), Local("temp-folder") + "\\");
+  SetProcessVariable("TEMP", std::nullopt);
+  EXPECT_EQ(platform_.TempPath(), Local("tmp-folder") + "\\");
+  SetProcessVariable("TEMP",
+                     old_temp.empty() ? std::nullopt : std::optional<std::string>(old_temp));
+  SetProcessVariable("TMP", old_tmp.empty() ? std::nullopt : std::optional<std::string>(old_tmp));
+}
+
 TEST_F(WindowsPlatformTest, CriticalMessagesGoToTheHook) {
   std::string seen;
   platform_.SetCriticalMessageHook(
