@@ -44,7 +44,7 @@ TEST_F(RunSequenceTest, WithoutTempTheLogFollowsTheConfigurationsDirectory) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows gives its temporary folder from TEMP, TMP and the user's profile";
 #else
-  std::map<std::string, std::optional<std::string>> saved;
+  std::map<std::string, std::optional<std::string> > saved;
   for (const char* name : {"TEMP", "TMPDIR", "XDG_CONFIG_HOME", "HOME"}) {
     const char* value = ::getenv(name);
     saved[name] = value ? std::optional<std::string>(value) : std::nullopt;

@@ -4,8 +4,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -130,7 +130,8 @@ std::string PosixPlatform::UntrustedReason(const std::string& path) {
   if (::stat(folder_path.c_str(), &folder) != 0) return std::string();
   if (folder.st_uid != me && folder.st_uid != 0) return "its folder belongs to another user";
   if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    // A shared folder such as /tmp: others may not replace the file, but they may have put it there.
+    // A shared folder such as /tmp: others may not replace the file, but they may have put it
+    // there.
     if ((folder.st_mode & S_ISVTX) == 0) return "other users may change its folder";
     if (file.st_uid != me) return "it is in a folder other users share and is not this user's own";
   }
