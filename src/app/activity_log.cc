@@ -3,6 +3,7 @@
 #include <ctime>
 #include <exception>
 
+#include "app/shown_text.h"
 #include "platform/error.h"
 #include "state/c_system.h"
 #include "state/process_state.h"
@@ -18,7 +19,7 @@ void AppendList(std::string& text, ListId list) {
   const ProgressSink& sink = *Process().sink;
   const int32_t count = sink.Count(list);
   for (int32_t index = 0; index < count; ++index) {
-    text += sink.Item(list, index);
+    text += ShownEntry(list, sink.Item(list, index));
     text += kLineEnd;
   }
 }

@@ -6,9 +6,10 @@
 // Layout (every line ends in CR LF, one byte per character):
 //   "Orvane Brimvale     " + short date + "   " + time
 //   (empty)
-//   every List1 entry, as stored (an entry holding CR LF spans several lines)
+//   every List1 entry, as shown (shown_text.h: control bytes escaped, so that no host text can
+//   start a line; the line test's error entry spans its three lines)
 //   "-------------------------------------------"
-//   every List4 entry
+//   every List4 entry, as shown
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "app/headless_runner.h"
 
 #include "app/run_sequence.h"
+#include "app/shown_text.h"
 #include "platform/cp1252.h"
 #include "platform/error.h"
 #include "state/process_state.h"
@@ -21,9 +22,10 @@ class ScopedSink {
   ProgressSink* previous_;
 };
 
-// One list entry as terminal text: decoded, an entry's CR LF shown as a plain line break.
-std::string Readable(const std::string& host_text) {
-  std::string text = Cp1252ToUtf8(host_text);
+// Shown host text (shown_text.h) as terminal text: decoded, an entry's CR LF shown as a plain
+// line break.
+std::string Readable(const std::string& shown_text) {
+  std::string text = Cp1252ToUtf8(shown_text);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -33,9 +35,16 @@ std::string Readable(const std::string& host_text) {
   return out;
 }
 
-void PrintSection(std::ostream& out, const char* heading, const std::vector<std::string>& lines) {
+std::string ReadableEntry(ListId list, const std::string& entry) {
+  return Readable(ShownEntry(list, entry));
+}
+
+std::string ReadableLine(const std::string& text) { return Readable(ShownLine(text)); }
+
+void PrintSection(std::ostream& out, const char* heading, ListId list,
+                  const std::vector<std::string>& lines) {
   out << "\n== " << heading << "\n";
-  for (const std::string& line : lines) out << Readable(line) << "\n";
+  for (const std::string& line : lines) out << ReadableEntry(list, line) << "\n";
 }
 
 // The line test's progress on one terminal line: rewritten in place, cleared before other output.
@@ -107,21 +116,21 @@ int RunHeadless(bool json, std::ostream& out, std::ostream& err, std::ostream* t
     report = RunOnce([&out, &progress](ListId list, const std::string& line) {
       if (list != ListId::kList1) return;
       progress.Clear();
-      out << Readable(line) << std::endl;
+      out << ReadableEntry(ListId::kList1, line) << std::endl;
     });
     progress.Clear();
-    PrintSection(out, "Linksfile contents", report.lists[1]);
-    PrintSection(out, "Line file contents", report.lists[2]);
-    PrintSection(out, "Environment and System Information", report.lists[3]);
-    out << "\n" << Readable(report.label2) << "\n" << Readable(report.lbl_os) << "\n\n";
-    out << Readable(report.verdict) << "\n";
+    PrintSection(out, "Linksfile contents", ListId::kList2, report.lists[1]);
+    PrintSection(out, "Line file contents", ListId::kList3, report.lists[2]);
+    PrintSection(out, "Environment and System Information", ListId::kList4, report.lists[3]);
+    out << "\n" << ReadableLine(report.label2) << "\n" << ReadableLine(report.lbl_os) << "\n\n";
+    out << ReadableLine(report.verdict) << "\n";
     out.flush();
   }
   if (report.error) {
-    err << "brimvale: the run ended with error " << report.error->number << " ("
-        << Readable(report.error->source) << "): " << Readable(report.error->description) << "\n";
-    if (!report.error->detail.empty())
-      err << "brimvale: " << Readable(report.error->detail) << "\n";
+    const RunError shown = ShownError(*report.error);
+    err << "brimvale: the run ended with error " << shown.number << " (" << Readable(shown.source)
+        << "): " << Readable(shown.description) << "\n";
+    if (!shown.detail.empty()) err << "brimvale: " << Readable(shown.detail) << "\n";
     err.flush();
   }
   return report.ExitCode();

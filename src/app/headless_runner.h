@@ -18,9 +18,10 @@ namespace brimvale {
 RunReport RunOnce(const std::function<void(ListId, const std::string&)>& on_line = nullptr);
 
 // Runs once and prints: with json, the JSON object of the report on out; otherwise List1 on out
-// as it grows, then the other lists, Label2, lblOS and the run's verdict line last. An error that
-// ended the run goes to err as number, source and description, with its detail on a line of its
-// own. Returns the report's exit code.
+// as it grows, then the other lists, Label2, lblOS and the run's verdict line last, host text as
+// shown_text.h shows it (control bytes escaped, long lines cut). An error that ended the run goes
+// to err as number, source and description, with its detail on a line of its own. Returns the
+// report's exit code.
 // With a terminal, the line test's progress (records read of the last record) is shown there on
 // one line, rewritten a few times a second and cleared before anything else is printed; the
 // program passes its stderr only when that is a terminal, so scripts see no change.

@@ -17,7 +17,7 @@ namespace brimvale {
 namespace {
 
 std::string ErrorEntry(const BBError& error, int32_t line_number) {
-  return "Error in loadline module linetest : error # :" + PlainDecimal(error.number()) + "\r\n" +
+  return std::string(kLineTestErrorText) + PlainDecimal(error.number()) + "\r\n" +
          "     Error occured at line :" + PlainDecimal(line_number) + "\r\n" + "     " +
          error.description();
 }

@@ -7,8 +7,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace brimvale {
+
+// How the line test's error entry begins, after its five spaces. The entry is the one List1 entry
+// whose layout holds line breaks: its first two CR LF pairs; the shown forms keep those, and
+// escape any CR and LF that host text brings.
+inline constexpr std::string_view kLineTestErrorText =
+    "Error in loadline module linetest : error # :";
+inline constexpr int kLineTestErrorBreaks = 2;
 
 class cBusinessBasic;
 

@@ -11,10 +11,22 @@ int RunReport::ExitCode() const {
   return passed ? kExitPassed : kExitNotPassed;
 }
 
+namespace {
+
+std::string Escaped(unsigned char code) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+  return escaped;
+}
+
+}  // namespace
+
 std::string JsonString(const std::string& utf8) {
   std::string out = "\"";
-  for (char c : utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     const auto byte = static_cast<unsigned char>(c);
+    const auto next = static_cast<unsigned char>(i + 1 < utf8.size() ? utf8[i + 1] : 0);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -33,9 +45,12 @@ std::string JsonString(const std::string& utf8) {
         break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
+          out += Escaped(byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+          // A C1 control (the host's unassigned bytes decode to them): a terminal showing the
+          // JSON must not obey it.
+          out += Escaped(next);
+          ++i;
         } else {
           out.push_back(c);
         }

@@ -42,10 +42,11 @@ struct RunReport {
 //    "lblOS": "...", "error": null | {"number": n, "source": "...", "description": "...",
 //    "detail": "..."}, "verdict": "Result: ..."}
 // Host text is decoded as Windows-1252; every entry is kept whole (CR LF inside an entry is
-// escaped, not split).
+// escaped, not split, and nothing is cut).
 std::string ToJson(const RunReport& report);
 
-// A JSON string literal of UTF-8 text.
+// A JSON string literal of UTF-8 text. Control characters, C1 (U+0080 to U+009F) among them, and
+// DEL are written \u00nn, so that a terminal showing the JSON obeys none.
 std::string JsonString(const std::string& utf8);
 
 }  // namespace brimvale

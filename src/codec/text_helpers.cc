@@ -151,6 +151,28 @@ void F() {}
 
 void H(const std::string& Data) { static_cast<void>(Data); }
 
+bool IsControlByte(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
+         byte == 0x90 || byte == 0x9D;
+}
+
+std::string EscapeControlBytes(std::string_view host_text, ControlEscapes escapes) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(host_text.size());
+  for (const char c : host_text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\\' && escapes.double_backslash) {
+      out += "\\\\";
+    } else if (IsControlByte(b) && !(b == '\t' && escapes.keep_tab)) {
+      out += {'\\', 'x', kDigits[b >> 4], kDigits[b & 0x0Fu]};
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 bool FlagFromText(std::string_view text) { return text == "Y"; }
 
 std::string FlagToText(bool flag) { return flag ? "Y" : "N"; }

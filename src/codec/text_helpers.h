@@ -1,8 +1,9 @@
 #ifndef BRIMVALE_CODEC_TEXT_HELPERS_H_
 #define BRIMVALE_CODEC_TEXT_HELPERS_H_
 
-// Packed text over a code alphabet, and the small string and number helpers of the
-// Business Basic interface. None of them raises errors of its own.
+// Packed text over a code alphabet, the small string and number helpers of the Business Basic
+// interface, and the escaping of control bytes that every program showing host text shares. None
+// of them raises errors of its own.
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,23 @@ std::vector<std::string> Split(std::string_view Expression, std::string_view Del
 
 void F();
 void H(const std::string& Data);
+
+// Host text shown to a person (a terminal, a log, a window) must not carry control characters: a
+// terminal obeys escape sequences and BEL, and an editor takes a lone CR for a line break.
+
+// True for the host bytes shown escaped: 0x00-0x1F, 0x7F and the five bytes Windows-1252 leaves
+// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D), which decode to control characters.
+bool IsControlByte(unsigned char byte);
+
+// What EscapeControlBytes does besides escaping control bytes.
+struct ControlEscapes {
+  bool keep_tab = false;          // a tab stays as it is (lists separate columns by tabs)
+  bool double_backslash = false;  // a backslash is written \\, so an escape is never taken for text
+};
+
+// Host text with each control byte written \xNN (two upper-case hexadecimal digits). The result
+// is still Windows-1252 text, holding no control byte but a kept tab.
+std::string EscapeControlBytes(std::string_view host_text, ControlEscapes escapes = {});
 
 // "Y"/"N" flags of the LINE record.
 bool FlagFromText(std::string_view text);  // true exactly for "Y"

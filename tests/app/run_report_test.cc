@@ -42,6 +42,22 @@ TEST(RunReportTest, JsonKeepsEntriesWholeAndDecodesHostText) {
       << json;
 }
 
+// Every control character is escaped, the C1 controls the host's unassigned bytes decode to
+// too, so that a terminal showing the JSON obeys none; other characters stay as they are.
+TEST(RunReportTest, JsonEscapesEveryControlCharacter) {
+  const struct {
+    std::string utf8;
+    const char* json;
+  } cases[] = {
+      {"\x1B]0;title\x07", "\"\\u001b]0;title\\u0007\""},
+      {Cp1252ToUtf8(std::string("\x81\x8D\x8F\x90\x9D", 5)),
+       "\"\\u0081\\u008d\\u008f\\u0090\\u009d\""},
+      {"\u0080\u009F\x7F", "\"\\u0080\\u009f\\u007f\""},
+      {"\u20AC\u00A0\u00E9\u0100\u2026", "\"\u20AC\u00A0\u00E9\u0100\u2026\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonString(c.utf8), c.json) << c.json;
+}
+
 TEST(RunReportTest, ExitCodes) {
   RunReport report;
   EXPECT_EQ(report.ExitCode(), kExitNotPassed);

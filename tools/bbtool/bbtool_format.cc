@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "codec/text_helpers.h"
 #include "platform/cp1252.h"
 
 namespace brimvale::bbtool {
@@ -49,12 +50,6 @@ std::string Convert(std::string_view host_text, Escape escape, Special special) 
   out += Cp1252ToUtf8(host_text.substr(run));
   return out;
 }
-
-std::string ByteEscape(unsigned char b) {
-  return std::string{'\\', 'x', kDigits[b >> 4], kDigits[b & 0x0Fu]};
-}
-
-const char* Backslash(unsigned char b) { return b == '\\' ? "\\\\" : nullptr; }
 
 // Every quote of text (which holds no other source of quotes) written as replacement.
 std::string Quoted(const std::string& text, const char* replacement) {
@@ -122,18 +117,13 @@ std::optional<std::string> FromHex(std::string_view hex) {
   return bytes;
 }
 
-bool IsControlByte(unsigned char byte) {
-  return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
-         byte == 0x90 || byte == 0x9D;
-}
-
+// The escapes are ASCII, so converting after escaping gives each byte's form unchanged.
 std::string EscapedText(std::string_view host_text) {
-  return Convert(host_text, ByteEscape, Backslash);
+  return Cp1252ToUtf8(EscapeControlBytes(host_text, {.double_backslash = true}));
 }
 
 std::string MessageText(std::string_view host_text) {
-  return Convert(host_text, ByteEscape,
-                 [](unsigned char b) -> const char* { return b == '\t' ? "\t" : nullptr; });
+  return Cp1252ToUtf8(EscapeControlBytes(host_text, {.keep_tab = true}));
 }
 
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {

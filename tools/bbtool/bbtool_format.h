@@ -19,12 +19,9 @@ std::string ToHex(std::string_view bytes);
 // The bytes of an even-length run of hexadecimal digits (either case); nothing otherwise.
 std::optional<std::string> FromHex(std::string_view hex);
 
-// True for the host bytes shown escaped: 0x00-0x1F, 0x7F and the five bytes Windows-1252 leaves
-// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D), which decode to control characters.
-bool IsControlByte(unsigned char byte);
-
-// Host text as UTF-8 with each control byte written \xNN (two upper-case hexadecimal digits) and
-// a backslash written \\, so that the escapes cannot be confused with the text.
+// Host text as UTF-8 with each control byte (IsControlByte, codec/text_helpers.h: the connection
+// test escapes the same) written \xNN (two upper-case hexadecimal digits) and a backslash written
+// \\, so that the escapes cannot be confused with the text.
 std::string EscapedText(std::string_view host_text);
 
 // Host text for a message: as EscapedText, but a backslash and a tab stay as they are (messages

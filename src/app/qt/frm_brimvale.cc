@@ -21,6 +21,7 @@
 #include "app/qt/tab_columns_delegate.h"
 #include "app/run_sequence.h"
 #include "app/run_verdict.h"
+#include "app/shown_text.h"
 #include "app/window_layout.h"
 #include "platform/cp1252.h"
 #include "platform/error.h"
@@ -43,6 +44,9 @@ const QColor kPassed(0, 100, 0);
 const QColor kNotPassed(128, 0, 0);
 
 QString HostText(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+
+// Host text on one line of a label or a message box, control bytes escaped (shown_text.h).
+QString ShownText(const std::string& text) { return HostText(ShownLine(text)); }
 
 // Bold "MS Sans Serif", or the system's sans font where that face is not installed.
 QFont LabelFont(double points) {
@@ -206,7 +210,7 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
   sink_.SetObserver([this](ListId list, const std::string& line) { ShowLine(list, line); });
   Process().sink = &sink_;
   SetCriticalMessageHook([this](const std::string& text, const std::string& title) {
-    QMessageBox::critical(this, HostText(title), HostText(text));
+    QMessageBox::critical(this, ShownText(title), ShownText(text));
   });
 
   // The line test's progress goes into the title while the walk runs.
@@ -217,7 +221,7 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
   };
 
   run_ = std::make_unique<RunSequence>();
-  Label2_->setText(HostText(run_->Label2()));
+  Label2_->setText(ShownText(run_->Label2()));
 
   const QScreen* screen = QGuiApplication::primaryScreen();
   resize(screen ? InitialSize(screen->availableGeometry().size()) : DesignSize());
@@ -232,7 +236,7 @@ frmBrimvale::~frmBrimvale() {
 
 void frmBrimvale::ShowLine(ListId list, const std::string& line) {
   QListWidget* widget = lists_[static_cast<size_t>(list) - 1];
-  widget->addItem(HostText(line));
+  widget->addItem(HostText(ShownEntry(list, line)));
   widget->scrollToBottom();
   // Paint the new line and handle input now: Start is disabled, so its presses are dropped
   // rather than waiting for the end of the run, and a close asks the run to stop.
@@ -261,12 +265,12 @@ void frmBrimvale::cmdStart_Click() {
     close();
     return;
   }
-  lblOS_->setText(HostText(run_->lblOS()));
-  lblVerdict_->setText(HostText(run_->Verdict()));
+  lblOS_->setText(ShownText(run_->lblOS()));
+  lblVerdict_->setText(ShownText(run_->Verdict()));
   SetTextColor(lblVerdict_, run_->Passed() ? kPassed : kNotPassed);
   if (failed && run_->failure()) {
     QMessageBox::critical(this, QString::fromLatin1(kApplicationTitle),
-                          HostText(RunErrorMessage(*run_->failure())));
+                          HostText(RunErrorMessage(ShownError(*run_->failure()))));
   }
 }
 

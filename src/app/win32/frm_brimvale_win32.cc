@@ -11,6 +11,7 @@
 #include "app/run_report.h"
 #include "app/run_sequence.h"
 #include "app/run_verdict.h"
+#include "app/shown_text.h"
 #include "platform/cp1252.h"
 #include "platform/error.h"
 #include "platform/windows/windows_platform.h"
@@ -182,11 +183,12 @@ frmBrimvale::frmBrimvale() : previous_sink_(Process().sink) {
 
   sink_.SetObserver([this](ListId list, const std::string& line) { ShowLine(list, line); });
   Process().sink = &sink_;
-  SetCriticalMessageHook(
-      [this](const std::string& text, const std::string& title) { Present(text, title); });
+  SetCriticalMessageHook([this](const std::string& text, const std::string& title) {
+    Present(ShownLine(text), ShownLine(title));
+  });
 
   run_ = std::make_unique<RunSequence>();
-  ::SetWindowTextW(Control("Label2"), Wide(run_->Label2()).c_str());
+  ::SetWindowTextW(Control("Label2"), Wide(ShownLine(run_->Label2())).c_str());
   ::SetFocus(Control("cmdExit"));
 }
 
@@ -323,8 +325,8 @@ void frmBrimvale::ShowLine(ListId list, const std::string& line) {
   if (window_ == nullptr) return;
   HWND box =
       ::GetDlgItem(window_, ControlId(("List" + std::to_string(static_cast<int>(list))).c_str()));
-  const LRESULT index =
-      ::SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
+  const LRESULT index = ::SendMessageW(
+      box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(ShownEntry(list, line)).c_str()));
   ::SendMessageW(box, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
   // Paint the new line now; clicks and keys wait until the run is over.
   ::UpdateWindow(box);
@@ -353,10 +355,10 @@ void frmBrimvale::cmdStart_Click() {
   ::EnableWindow(start, TRUE);
   if (had_focus) ::SetFocus(start);
   running_ = false;
-  ::SetWindowTextW(Control("lblOS"), Wide(run_->lblOS()).c_str());
-  ::SetWindowTextW(::GetDlgItem(window_, kVerdictId), Wide(run_->Verdict()).c_str());
+  ::SetWindowTextW(Control("lblOS"), Wide(ShownLine(run_->lblOS())).c_str());
+  ::SetWindowTextW(::GetDlgItem(window_, kVerdictId), Wide(ShownLine(run_->Verdict())).c_str());
   if (failed && run_->failure()) {
-    Present(RunErrorMessage(*run_->failure(), "\r\n"), kApplicationTitle);
+    Present(RunErrorMessage(ShownError(*run_->failure()), "\r\n"), kApplicationTitle);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "app/qt/tab_columns_delegate.h"
 #include "app/run_sequence.h"
 #include "app/window_layout.h"
+#include "hostbuilder/host_builder.h"
 #include "platform/platform_wrapper.h"
 #include "state/default_platform.h"
 #include "state/process_state.h"
@@ -31,15 +32,34 @@ namespace brimvale {
 
 namespace {
 
-// The default platform with a secret first in its environment.
+// The default platform with two secrets first in its environment, one in a variable's name and
+// one in a value.
 class SecretEnvironmentPlatform : public PlatformWrapper {
  public:
   SecretEnvironmentPlatform() : PlatformWrapper(DefaultPlatform()) {}
   std::string EnvironmentString(int32_t index) override {
-    return index == 1 ? std::string("BRIMVALE_SMB_PASSWORD=hunter2")
-                      : PlatformWrapper::EnvironmentString(index - 1);
+    switch (index) {
+      case 1:
+        return "BRIMVALE_SMB_PASSWORD=hunter2";
+      case 2:
+        return "DATABASE_URL=postgres://app:pa55@db/x";
+      default:
+        return PlatformWrapper::EnvironmentString(index - 2);
+    }
   }
 };
+
+// Raw control characters in a text shown: C0 but the tab, DEL and C1, by their offsets.
+QString RawControls(const QString& text) {
+  QString found;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if ((c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F)) {
+      found += QStringLiteral(" U+%1@%2").arg(static_cast<int>(c), 4, 16, QLatin1Char('0')).arg(i);
+    }
+  }
+  return found;
+}
 
 template <typename T>
 T* Child(const QWidget& window, const char* name) {
@@ -271,6 +291,7 @@ class FrmBrimvaleTest : public QObject {
     QVERIFY(list3->item(0)->text().startsWith(QStringLiteral("     1\tHTL\tHAND TOOLS")));
     QCOMPARE(list4->count(), 40);
     QCOMPARE(list4->item(0)->text(), QStringLiteral("BRIMVALE_SMB_PASSWORD=********"));
+    QCOMPARE(list4->item(1)->text(), QStringLiteral("DATABASE_URL=postgres://app:****@db/x"));
     QCOMPARE(window.findChild<QLabel*>("lblOS")->text(), QStringLiteral("OS is Linux"));
     // The status line says what the headless mode prints last.
     QCOMPARE(verdict->text(), QStringLiteral("Result: passed, %1 lines listed").arg(demo.listed()));
@@ -285,6 +306,38 @@ class FrmBrimvaleTest : public QObject {
     QCOMPARE(list4->count(), 80);
     QCOMPARE(list3->count(), 2 * demo.listed());
     ::unsetenv("OS");
+  }
+
+  // Host text with control characters (a terminal id retitling a terminal, a link name with a
+  // line break and the bytes that decode to C1 controls) is shown escaped: no list entry and no
+  // label holds a raw control character but the tab.
+  void HostTextShowsNoControlCharacters() {
+    DemoHost demo;
+    hostbuilder::HostBuilder host(demo.share_root(), kDemoServer);
+    host.WriteTtymap({DefaultPlatform().ComputerName() + " T\x1B]0;title\a\x9Dx\r,4"});
+    host.WriteLinksFile({{":D1:LINEL", "D1:FILE12"},
+                         {":D1:ELINEL", "D1:FILE12"},
+                         {":D1:COMODI", "D1:FILE12"},
+                         {":D1:O\x1B[8mRD\r\nX\x81\x8D\x8F\x90\x9D\x7F", "D1:FILE\a20"}});
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(Child<QPushButton>(window, "cmdStart"), Qt::LeftButton);
+    QStringList shown;
+    for (const char* name : {"List1", "List2", "List3", "List4"}) {
+      shown += Texts(Child<QListWidget>(window, name));
+    }
+    for (const char* name : {"Label2", "lblOS", "lblVerdict"}) {
+      shown += Child<QLabel>(window, name)->text();
+    }
+    for (const QString& text : shown) {
+      QVERIFY2(RawControls(text).isEmpty(), qPrintable(text.toHtmlEscaped() + RawControls(text)));
+    }
+    QVERIFY(shown.contains(QStringLiteral("     terminal id=T\\x1B]0;title\\x07\\x9Dx\\x0D")));
+    QVERIFY(shown.contains(QStringLiteral(
+        "    :D1:O\\x1B[8mRD\\x0D\\x0AX\\x81\\x8D\\x8F\\x90\\x9D\\x7F\tD1:FILE\\x0720")));
+    QCOMPARE(Child<QLabel>(window, "lblVerdict")->text(),
+             QStringLiteral("Result: passed, %1 lines listed").arg(demo.listed()));
   }
 
   // List2 and List3 stand in columns: every field starts at its column's stop and ends before
