@@ -321,7 +321,8 @@ class HeadlessCli(unittest.TestCase):
 
     def test_diagnosis_text_redacted_and_usage(self):
         self.write_full_ini("host1")
-        os.makedirs(os.path.join(self.shares, "host1", "KELDLNK"))
+        for share in ("KELDLNK", "CATCON"):
+            os.makedirs(os.path.join(self.shares, "host1", share))
         result = run(["--diagnose", "--redact"], temp=self.temp, share_root=self.shares)
         self.assertEqual(result.returncode, 1)
         out = result.stdout.decode()
