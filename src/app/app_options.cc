@@ -40,6 +40,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args,
     } else if (arg == "--json") {
       options.json = true;
       options.headless = true;
+    } else if (arg == "--diagnose") {
+      options.diagnose = true;
+    } else if (arg == "--redact") {
+      options.redact = true;
     } else if (arg == "--demo") {
       options.demo = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -62,11 +66,16 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args,
     error = "--demo builds its own shares; it takes no --share-root";
     return std::nullopt;
   }
+  if (options.redact && !options.diagnose) {
+    error = "--redact is an option of --diagnose";
+    return std::nullopt;
+  }
   return options;
 }
 
 std::string UsageText() {
   return "Usage: brimvale [--headless] [--json] [--demo | --demo-dir DIR] [--share-root DIR]\n"
+         "       brimvale --diagnose [--json] [--redact] [--share-root DIR]\n"
          "\n"
          "Tests whether this computer can reach and decode the business data on the host.\n"
          "Without options it shows the test window; press Start to run the test.\n"
@@ -82,6 +91,12 @@ std::string UsageText() {
          "                     brimvale and bbtool at it\n"
          "  --share-root DIR   the directory holding the shares: \\\\server\\share\\rest is\n"
          "                     DIR/server/share/rest (default: $BRIMVALE_SHARE_ROOT)\n"
+         "  --diagnose         check every step between this computer and the data, in order,\n"
+         "                     and say for each what it found and, when it is not well, the\n"
+         "                     likely cause and what to change (in the terminal; with --json\n"
+         "                     as one JSON object); changes nothing on the host\n"
+         "  --redact           with --diagnose: show host names, addresses, users and paths as\n"
+         "                     placeholders (<server>, <address-1>, <user>, <path-1>...)\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -91,7 +106,8 @@ std::string UsageText() {
          "folder may be writable by other users.\n"
          "\n"
          "Exit status (headless): 0 the test passed; 1 the run completed but the test did not\n"
-         "pass; 2 an error ended the run; 64 bad command line; 69 no display for the window.\n";
+         "pass; 2 an error ended the run; 64 bad command line; 69 no display for the window.\n"
+         "Exit status (--diagnose): 0 no check failed; 1 a check failed; 64 bad command line.\n";
 }
 
 bool DisplayAvailable() {

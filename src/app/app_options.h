@@ -14,6 +14,8 @@ struct AppOptions {
   bool json = false;      // headless, printing one JSON object (implies headless)
   bool demo = false;      // build the demo host in a private folder and test against it
   std::optional<std::string> demo_dir;  // build the demo host here and keep it (implies demo)
+  bool diagnose = false;  // run the connection diagnosis instead of the test (terminal only)
+  bool redact = false;    // the diagnosis hides host names, addresses, users and paths
   bool help = false;
   bool version = false;                   // print the program's version and end
   std::optional<std::string> share_root;  // maps share paths below this directory
@@ -21,7 +23,7 @@ struct AppOptions {
 
 // Parses the arguments after the program name. Returns nothing and sets error on a usage error:
 // an unknown option, a missing directory after --share-root or --demo-dir, a positional argument,
-// or --demo with --share-root (the demo makes its own shares).
+// --demo with --share-root (the demo makes its own shares), or --redact without --diagnose.
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error);
 
 std::string UsageText();

@@ -13,6 +13,8 @@
 
 #include "app/app_options.h"
 #include "app/demo_host.h"
+#include "app/diagnosis.h"
+#include "app/diagnosis_report.h"
 #include "app/folder_guard.h"
 #include "app/headless_runner.h"
 #include "app/run_report.h"
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  bool window = !options->headless;
+  bool window = !options->headless && !options->diagnose;
   std::string reason;
   if (window && !WindowPossible(argc, argv, reason)) {
     if (!options->demo) {
@@ -105,6 +107,13 @@ int main(int argc, char** argv) {
     } else if (!options->json) {
       std::cerr << "brimvale: demo host in " << demo->base().string() << "\n";
     }
+  }
+
+  if (options->diagnose) {
+    const Diagnosis diagnosis = RunDiagnosis();
+    std::cout << (options->json ? DiagnosisJson(diagnosis, options->redact)
+                                : DiagnosisText(diagnosis, options->redact));
+    return diagnosis.ExitCode();
   }
 
 #if BRIMVALE_HAVE_QT

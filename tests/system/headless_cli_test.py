@@ -9,6 +9,7 @@ import json
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -272,6 +273,66 @@ class HeadlessCli(unittest.TestCase):
         refused = run(["--demo-dir", kept])
         self.assertEqual(refused.returncode, 2)
         self.assertIn("is not empty", refused.stderr.decode())
+
+    DIAGNOSIS_STEPS = ["configuration", "name", "port", "logon", "data_share", "catalog_share",
+                       "terminal_map", "links", "directory", "data_files", "lines", "speed"]
+
+    def write_full_ini(self, server):
+        with open(os.path.join(self.temp, "qVXCatalog.ini"), "w") as ini:
+            ini.write(f"[eK-Morva]\nServer={server}\nDataShare=KELDLNK\nCatalogShare=CATCON\n"
+                      "Directory=D1\nTerminalID=7\nCustomerNumber=42\n")
+
+    def diagnose(self, args, **kwargs):
+        result = run(["--diagnose", "--json"] + args, **kwargs)
+        report = json.loads(result.stdout)
+        self.assertEqual(set(report), {"diagnosis", "passed", "first_failure", "steps"})
+        self.assertEqual(report["diagnosis"], 1)
+        self.assertEqual([step["id"] for step in report["steps"]], self.DIAGNOSIS_STEPS)
+        for step in report["steps"]:
+            self.assertEqual(set(step), {"id", "status", "found", "cause", "remedy", "ms"})
+            self.assertIn(step["status"], ("ok", "warning", "failed", "skipped"))
+        return result, report
+
+    def test_diagnosis_of_the_demo_host_passes(self):
+        result, report = self.diagnose(["--demo"])
+        self.assertEqual(result.returncode, 0, result.stdout.decode())
+        self.assertTrue(report["passed"])
+        self.assertIsNone(report["first_failure"])
+        statuses = {step["id"]: step["status"] for step in report["steps"]}
+        self.assertEqual(statuses["port"], "skipped")
+        self.assertEqual(statuses["logon"], "skipped")
+        self.assertEqual({statuses[i] for i in self.DIAGNOSIS_STEPS if i not in ("port", "logon")},
+                         {"ok"})
+
+    def test_diagnosis_tells_network_faults_apart(self):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            closed = probe.getsockname()[1]
+        for server, first in (("nosuchhost.invalid", "name"), (f"127.0.0.1:{closed}", "port")):
+            self.write_full_ini(server)
+            result, report = self.diagnose([], temp=self.temp)
+            self.assertEqual(result.returncode, 1, server)
+            self.assertFalse(report["passed"])
+            self.assertEqual(report["first_failure"], first, server)
+            failed = report["steps"][self.DIAGNOSIS_STEPS.index(first)]
+            self.assertIn("Server", failed["remedy"])
+            self.assertEqual(report["steps"][self.DIAGNOSIS_STEPS.index("logon")]["status"],
+                             "skipped")
+
+    def test_diagnosis_text_redacted_and_usage(self):
+        self.write_full_ini("host1")
+        for share in ("KELDLNK", "CATCON"):
+            os.makedirs(os.path.join(self.shares, "host1", share))
+        result = run(["--diagnose", "--redact"], temp=self.temp, share_root=self.shares)
+        self.assertEqual(result.returncode, 1)
+        out = result.stdout.decode()
+        self.assertIn("failed  terminal_map\n", out)
+        self.assertIn("Diagnosis: not passed, first failure: terminal_map", out)
+        self.assertNotIn(self.shares, out)
+        self.assertNotIn("host1", out)
+        self.assertIn("<server>", out)
+        self.assertEqual(run(["--redact"]).returncode, 64)
+        self.assertIn("--diagnose", run(["--help"]).stdout.decode())
 
 
 if __name__ == "__main__":

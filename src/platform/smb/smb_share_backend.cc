@@ -364,6 +364,35 @@ std::optional<FileAttributes> SmbShareBackend::Stat(const std::string& unc) {
   return AttributesOf(st);
 }
 
+int SmbShareBackend::StatErrno(const std::string& unc) {
+  auto target = Resolve(unc);
+  if (!target) return ENOENT;
+  if (!target->connection->settings().credentials_error.empty()) return EACCES;
+  SMBCCTX* context = target->connection->Context();
+  if (context == nullptr) return errno != 0 ? errno : ENOMEM;
+  struct stat st {};
+  if (smbc_getFunctionStat(context)(context, target->url.c_str(), &st) != 0) {
+    return errno != 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+int SmbShareBackend::CreateAndRemove(const std::string& unc) {
+  auto target = Resolve(unc);
+  if (!target || target->path.rest.empty()) return ENOENT;
+  if (!target->connection->settings().credentials_error.empty()) return EACCES;
+  SMBCCTX* context = target->connection->Context();
+  if (context == nullptr) return errno != 0 ? errno : ENOMEM;
+  SMBCFILE* file =
+      smbc_getFunctionOpen(context)(context, target->url.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  if (file == nullptr) return errno != 0 ? errno : EIO;
+  smbc_getFunctionClose(context)(context, file);
+  if (smbc_getFunctionUnlink(context)(context, target->url.c_str()) != 0) {
+    return errno != 0 ? errno : EIO;
+  }
+  return 0;
+}
+
 std::unique_ptr<RandomAccessFile> SmbShareBackend::Open(const std::string& unc, OpenMode mode) {
   // A file that may only be read is refused in the writing modes (70), as with local files.
   int flags = mode != OpenMode::kReadOnly ? O_RDWR : O_RDONLY;

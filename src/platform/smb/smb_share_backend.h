@@ -51,6 +51,15 @@ class SmbShareBackend : public ShareBackend {
   // leaves the old target intact.
   void CopyFromLocal(const std::string& local, const std::string& unc) override;
 
+  // For a diagnosis, which must tell a refused logon from a missing share or a silent server: the
+  // errno a status query of unc ends with (EACCES for a refused credentials file), 0 when it
+  // answers.
+  int StatErrno(const std::string& unc);
+  // Whether a file may be created at unc: creates it empty under that name, which must be new,
+  // and removes it again. 0 when both worked, else the errno of the step that failed (EEXIST
+  // when the name is taken: nothing is then touched).
+  int CreateAndRemove(const std::string& unc);
+
   // How many server contexts were made so far (one per server and settings).
   size_t ConnectionCount() const { return connections_.size(); }
 

@@ -1,0 +1,103 @@
+#include "app/diagnosis_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/run_report.h"
+#include "platform/cp1252.h"
+
+namespace brimvale {
+
+namespace {
+
+bool IsControl(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t') || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
+}
+
+std::string Shown(const Diagnosis& diagnosis, const std::string& text, bool redact) {
+  return ShownText(redact ? Redacted(diagnosis, text) : text);
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view host_text) {
+  std::string out;
+  std::string plain;
+  auto flush = [&] {
+    out += Cp1252ToUtf8(plain);
+    plain.clear();
+  };
+  for (const char c : host_text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!IsControl(byte)) {
+      plain += c;
+      continue;
+    }
+    flush();
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    out += escaped;
+  }
+  flush();
+  return out;
+}
+
+std::string Redacted(const Diagnosis& diagnosis, std::string text) {
+  std::vector<PrivateText> texts = diagnosis.private_texts;
+  std::stable_sort(texts.begin(), texts.end(), [](const PrivateText& a, const PrivateText& b) {
+    return a.first.size() > b.first.size();
+  });
+  for (const auto& [secret, placeholder] : texts) {
+    for (size_t at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + placeholder.size())) {
+      text.replace(at, secret.size(), placeholder);
+    }
+  }
+  return text;
+}
+
+std::string DiagnosisText(const Diagnosis& diagnosis, bool redact) {
+  std::string out;
+  for (const DiagnosisStep& step : diagnosis.steps) {
+    std::string mark = StatusName(step.status);
+    mark.resize(8, ' ');
+    out += mark + step.id + "\n";
+    out += "        found:  " + Shown(diagnosis, step.found, redact) + "\n";
+    if (step.status == StepStatus::kWarning || step.status == StepStatus::kFailed) {
+      out += "        cause:  " + Shown(diagnosis, step.cause, redact) + "\n";
+      out += "        remedy: " + Shown(diagnosis, step.remedy, redact) + "\n";
+    }
+  }
+  const DiagnosisStep* failure = diagnosis.FirstFailure();
+  out += failure == nullptr ? "Diagnosis: passed\n"
+                            : "Diagnosis: not passed, first failure: " + failure->id + "\n";
+  return out;
+}
+
+std::string DiagnosisJson(const Diagnosis& diagnosis, bool redact) {
+  auto text_or_null = [&](const DiagnosisStep& step, const std::string& text) {
+    const bool shown = step.status == StepStatus::kWarning || step.status == StepStatus::kFailed;
+    return shown ? JsonString(Shown(diagnosis, text, redact)) : std::string("null");
+  };
+  const DiagnosisStep* failure = diagnosis.FirstFailure();
+  std::string out = "{\"diagnosis\": 1, \"passed\": ";
+  out += diagnosis.Passed() ? "true" : "false";
+  out += ", \"first_failure\": ";
+  out += failure == nullptr ? "null" : JsonString(failure->id);
+  out += ", \"steps\": [";
+  for (size_t at = 0; at < diagnosis.steps.size(); ++at) {
+    const DiagnosisStep& step = diagnosis.steps[at];
+    if (at > 0) out += ", ";
+    out += "{\"id\": " + JsonString(step.id) +
+           ", \"status\": " + JsonString(StatusName(step.status)) +
+           ", \"found\": " + JsonString(Shown(diagnosis, step.found, redact)) +
+           ", \"cause\": " + text_or_null(step, step.cause) +
+           ", \"remedy\": " + text_or_null(step, step.remedy) +
+           ", \"ms\": " + std::to_string(step.ms) + "}";
+  }
+  out += "]}\n";
+  return out;
+}
+
+}  // namespace brimvale
