@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "app/run_report.h"
+#include "codec/text_helpers.h"
 #include "platform/cp1252.h"
 
 namespace brimvale {
 
 namespace {
-
-bool IsControl(unsigned char byte) {
-  return (byte < 0x20 && byte != '\t') || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
-}
 
 std::string Shown(const Diagnosis& diagnosis, const std::string& text, bool redact) {
   return ShownText(redact ? Redacted(diagnosis, text) : text);
@@ -22,25 +19,7 @@ std::string Shown(const Diagnosis& diagnosis, const std::string& text, bool reda
 }  // namespace
 
 std::string ShownText(std::string_view host_text) {
-  std::string out;
-  std::string plain;
-  auto flush = [&] {
-    out += Cp1252ToUtf8(plain);
-    plain.clear();
-  };
-  for (const char c : host_text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!IsControl(byte)) {
-      plain += c;
-      continue;
-    }
-    flush();
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    out += escaped;
-  }
-  flush();
-  return out;
+  return Cp1252ToUtf8(EscapeControlBytes(host_text, ControlEscapes{.keep_tab = true}));
 }
 
 std::string Redacted(const Diagnosis& diagnosis, std::string text) {
