@@ -39,7 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Seconds(int ms) { return std::to_string((ms + 999) / 1000) + " s"; }
+[[maybe_unused]] std::string Seconds(int ms) { return std::to_string((ms + 999) / 1000) + " s"; }
 
 #if !defined(_WIN32)
 
