@@ -9,7 +9,7 @@ include(GNUInstallDirs)
 set(BRIMVALE_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/brimvale)
 
 set(BRIMVALE_LIBRARY_LAYERS platform ${BRIMVALE_SYSTEM_LAYERS} state codec physical logical keyed bb
-  lines)
+  lines tables)
 set(BRIMVALE_INSTALLED_TARGETS brimvale_core)
 foreach(layer ${BRIMVALE_LIBRARY_LAYERS})
   set_target_properties(brimvale_${layer} PROPERTIES EXPORT_NAME ${layer})

@@ -7,6 +7,7 @@
 
 #include "bb/file_arguments.h"
 #include "bb/initialize_vbb.h"
+#include "bbtool_export.h"
 #include "bbtool_format.h"
 #include "codec/host_formats.h"
 #include "keyed/index_corruption.h"
@@ -19,6 +20,7 @@
 #include "state/c_system.h"
 #include "state/default_platform.h"
 #include "state/process_state.h"
+#include "tables/table_files.h"
 
 namespace brimvale::bbtool {
 
@@ -59,31 +61,14 @@ bool NamesFile(const std::string& text, const std::string& name) {
 // The logical file name, opened (-10 "LogicalOpen" when unknown), with its data file.
 std::shared_ptr<cLogicalFile> OpenLogical(const std::string& name, Concern& concern) {
   concern = {name, std::string()};
-  std::shared_ptr<cLogicalFile> file = LogicalFileArgument(name).Resolve();
-  if (!file->OpenFile) {
-    Raise(kErrObjectNotSet, kSource, "The data file of " + name + " could not be opened");
-  }
-  return file;
+  return OpenDataFile(name, kSource);
 }
 
-// An index file whose root block lies within the file. The key operations meet a root beyond
-// LastRecord in different ways (KFind shows a message and finds nothing, KCount and KLast raise
-// the damage error); checked here first, every key command reports it alike.
+// An index file whose root block lies within the file.
 std::shared_ptr<cLogicalFile> OpenIndex(cBusinessBasic& bb, const std::string& name,
                                         Concern& concern) {
-  std::shared_ptr<cLogicalFile> file = OpenLogical(name, concern);
-  if (file->FileType != "I") {
-    Raise(kErrInvalidCall, kSource,
-          name + " is not an index file: its FileType is \"" + file->FileType + "\", not \"I\"");
-  }
-  concern.item = "header block";
-  const std::string header = bb.BlockReadFile(file->OpenFile, file->Position);
-  const int32_t root = bb.Unpack("C", header, host_format::kRootBlockPos);
-  if (root < 1 || root > file->LastRecord) {
-    Raise(kErrIndexDamaged, kSource,
-          IndexDamagedDescription(*file, 0) + " (root block " + PlainDecimal(root) +
-              ", LastRecord " + PlainDecimal(file->LastRecord) + ")");
-  }
+  concern = {name, "header block"};
+  std::shared_ptr<cLogicalFile> file = OpenIndexFile(bb, name, kSource);
   concern.item.clear();
   return file;
 }
@@ -252,49 +237,9 @@ void Read(const Options& options, cBusinessBasic& bb, std::ostream& out, Concern
   }
 }
 
-// The start-up's error, told with where it stopped: the system share, the last step the start-up
-// reported, and the error's own description where it says more than the number's standard text.
-[[noreturn]] void RaiseStartupError(const ConfigurationOutcome& outcome) {
-  const BBError& e = *outcome.error;
-  std::string description = "The data layer did not start on " + CurrentSystem().SystemShare();
-  if (!outcome.step.empty()) description += ": " + outcome.step;
-  if (e.description() != StandardDescription(e.number())) description += ": " + e.description();
-  Raise(e.number(), e.source(), description);
-}
-
 }  // namespace
 
-cBusinessBasic& StartDataLayer() {
-  ProcessState& process = Process();
-  // Before any start-up: the data layer then opens every host file for reading only and creates
-  // nothing.
-  process.read_only = true;
-  // bbtool has nobody to show a message box to. The engine's one message (KFind meeting a block
-  // beyond LastRecord, after which it reports no key) is a damaged index here.
-  SetCriticalMessageHook(
-      [](const std::string& text, const std::string&) { Raise(kErrIndexDamaged, kSource, text); });
-  const std::string catalog = CurrentPlatform().TempPath() + "qVXCatalog.ini";
-  ConfigurationOutcome outcome;
-  try {
-    outcome = InitializeVBB();
-  } catch (const BBError& e) {
-    Raise(e.number(), e.source(), e.description() + " (" + catalog + ")");
-  }
-  switch (outcome.result) {
-    case ConfigurationResult::kNoConfiguration:
-      Raise(kErrObjectNotSet, kSource, "The data layer did not start: no " + catalog);
-    case ConfigurationResult::kStartupError:
-      RaiseStartupError(outcome);
-    case ConfigurationResult::kRan:
-      break;
-  }
-  if (!process.links) {
-    const std::string server = process.system ? process.system->mUNCDrive : std::string();
-    Raise(kErrObjectNotSet, kSource,
-          "The system share " + SystemShareRoot(server) + " did not answer");
-  }
-  return *process.data_layer;
-}
+cBusinessBasic& StartDataLayer() { return StartReadOnlyDataLayer(kSource); }
 
 void RunCommand(const Options& options, cBusinessBasic& bb, std::ostream& out) {
   Concern concern;
@@ -317,6 +262,10 @@ void RunCommand(const Options& options, cBusinessBasic& bb, std::ostream& out) {
         break;
       case Command::kRead:
         Read(options, bb, out, concern);
+        break;
+      case Command::kExport:
+        if (!options.all) concern.file = options.name;
+        Export(options, bb, out, concern.item);
         break;
     }
   } catch (const BBError& e) {

@@ -7,6 +7,7 @@
 
 #include "codec/text_helpers.h"
 #include "platform/cp1252.h"
+#include "tables/value_text.h"
 
 namespace brimvale::bbtool {
 
@@ -64,13 +65,6 @@ std::string Quoted(const std::string& text, const char* replacement) {
   return out + "\"";
 }
 
-// The host text of a list: its elements (one-character codes) joined.
-std::string JoinedText(const Variant& list) {
-  std::string text;
-  for (const Variant& element : list.AsList()) text += element.ToText();
-  return text;
-}
-
 // The UTF-8 form of each Windows-1252 byte, for reading arguments back.
 const std::map<std::string, char, std::less<>>& Utf8Bytes() {
   static const auto* table = [] {
@@ -94,16 +88,7 @@ size_t SequenceLength(unsigned char lead) {
 
 }  // namespace
 
-std::string ToHex(std::string_view bytes) {
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0x0Fu];
-  }
-  return hex;
-}
+std::string ToHex(std::string_view bytes) { return HexOf(bytes); }
 
 std::optional<std::string> FromHex(std::string_view hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
@@ -117,10 +102,7 @@ std::optional<std::string> FromHex(std::string_view hex) {
   return bytes;
 }
 
-// The escapes are ASCII, so converting after escaping gives each byte's form unchanged.
-std::string EscapedText(std::string_view host_text) {
-  return Cp1252ToUtf8(EscapeControlBytes(host_text, {.double_backslash = true}));
-}
+std::string EscapedText(std::string_view host_text) { return brimvale::EscapedText(host_text); }
 
 std::string MessageText(std::string_view host_text) {
   return Cp1252ToUtf8(EscapeControlBytes(host_text, {.keep_tab = true}));
@@ -229,12 +211,8 @@ std::string DisplayText(const Variant& value) {
       return Quoted(EscapedText(value.Text()), "\\\"");
     case VariantKind::kList:
       return Quoted(EscapedText(JoinedText(value)), "\\\"");
-    case VariantKind::kDate:
-      return value.ToDate().ToIsoDate();
-    case VariantKind::kBoolean:
-      return value.ToBoolean() ? "true" : "false";
     default:
-      return value.ToText();
+      return PlainText(value);
   }
 }
 

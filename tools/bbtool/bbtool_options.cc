@@ -16,9 +16,10 @@ struct CommandInfo {
 
 const std::map<std::string, CommandInfo>& Commands() {
   static const std::map<std::string, CommandInfo> commands = {
-      {"links", {Command::kLinks, 0}}, {"lines", {Command::kLines, 0}},
-      {"keys", {Command::kKeys, 1}},   {"find", {Command::kFind, 2}},
-      {"count", {Command::kCount, 1}}, {"read", {Command::kRead, 2}},
+      {"links", {Command::kLinks, 0}},   {"lines", {Command::kLines, 0}},
+      {"keys", {Command::kKeys, 1}},     {"find", {Command::kFind, 2}},
+      {"count", {Command::kCount, 1}},   {"read", {Command::kRead, 2}},
+      {"export", {Command::kExport, 1}},
   };
   return commands;
 }
@@ -35,6 +36,16 @@ std::optional<std::string> ParseKey(const std::string& operand, bool text) {
   if (text) return Utf8ToCp1252(operand);
   if (!operand.empty() && operand.front() == '"') return FromQuotedText(operand);
   return FromHex(operand);
+}
+
+// The slot of an option that takes a value, or nullptr.
+std::optional<std::string>* ValueOption(Options& options, const std::string& arg) {
+  const std::string name = arg.substr(0, arg.find('='));
+  if (name == "--share-root") return &options.share_root;
+  if (name == "--sqlite") return &options.sqlite;
+  if (name == "--layout") return &options.layout;
+  if (name == "--layouts") return &options.layouts;
+  return nullptr;
 }
 
 }  // namespace
@@ -63,18 +74,25 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
-    } else if (arg == "--share-root" || arg.rfind("--share-root=", 0) == 0) {
-      std::string root;
-      if (arg == "--share-root") {
-        if (i + 1 < args.size()) root = args[++i];
-      } else {
-        root = arg.substr(sizeof("--share-root=") - 1);
+    } else if (arg == "--all") {
+      options.all = true;
+    } else if (arg == "--deleted") {
+      options.deleted = true;
+    } else if (std::optional<std::string>* slot = ValueOption(options, arg)) {
+      // --option VALUE or --option=VALUE
+      const std::string name = arg.substr(0, arg.find('='));
+      std::string value;
+      if (arg.find('=') != std::string::npos) {
+        value = arg.substr(arg.find('=') + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
       }
-      if (root.empty()) {
-        error = "--share-root needs a directory";
+      if (value.empty()) {
+        error = name + " needs " +
+                (name == "--share-root" || name == "--layouts" ? "a directory" : "a file");
         return std::nullopt;
       }
-      options.share_root = root;
+      *slot = value;
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "unknown option: " + arg;
       return std::nullopt;
@@ -93,16 +111,40 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return std::nullopt;
   }
   options.command = found->second.command;
-  if (words.size() - 1 != found->second.operands) {
+  const bool export_all = options.command == Command::kExport && options.all;
+  if (export_all ? words.size() != 1 : words.size() - 1 != found->second.operands) {
+    if (export_all) {
+      error = "export --all takes no operand";
+      return std::nullopt;
+    }
     error = words[0] + " takes " + std::to_string(found->second.operands) + " operand(s)";
     return std::nullopt;
   }
-  if (options.csv && options.command != Command::kLines) {
-    error = "--csv is for lines only";
+  const bool exporting = options.command == Command::kExport;
+  if (options.csv && options.command != Command::kLines && !exporting) {
+    error = "--csv is for lines and export only";
     return std::nullopt;
   }
-  if (options.csv && options.json) {
-    error = "--csv and --json exclude each other";
+  if (int{options.csv} + int{options.json} + int{options.sqlite.has_value()} > 1) {
+    error = options.sqlite ? "--sqlite, --csv and --json exclude each other"
+                           : "--csv and --json exclude each other";
+    return std::nullopt;
+  }
+  if (!exporting &&
+      (options.all || options.deleted || options.sqlite || options.layout || options.layouts)) {
+    error = "--all, --deleted, --sqlite, --layout and --layouts are for export only";
+    return std::nullopt;
+  }
+  if (exporting && !options.csv && !options.json && !options.sqlite) {
+    error = "export needs --csv, --json or --sqlite FILE";
+    return std::nullopt;
+  }
+  if (options.all && !options.sqlite) {
+    error = "export --all writes a SQLite database: give --sqlite FILE";
+    return std::nullopt;
+  }
+  if (options.all && options.layout) {
+    error = "--layout names the layout of one file: use --layouts DIR with --all";
     return std::nullopt;
   }
   if (options.reverse && options.command != Command::kKeys) {
@@ -152,6 +194,11 @@ std::string UsageText() {
          "                     keys are shown ('\"PUMP\"'), or text with --text\n"
          "  count NAME         the number of keys of index NAME\n"
          "  read NAME RECNO    record RECNO of logical file NAME as a hex dump\n"
+         "  export NAME (--csv | --json | --sqlite FILE)\n"
+         "                     every live record of NAME decoded by its layout, in record\n"
+         "                     order (an index: its keys and records)\n"
+         "  export --all --sqlite FILE\n"
+         "                     every logical file of the links table into one SQLite database\n"
          "\n"
          "Options:\n"
          "  --json             machine output (links [[link, directory file], ...];\n"
@@ -159,9 +206,13 @@ std::string UsageText() {
          "                     keys [[hexkey, record, text or null], ...];\n"
          "                     find {\"key\": hexkey, \"rec\": n, \"text\": text or null};\n"
          "                     count {\"count\": n}; read {\"hex\": bytes})\n"
-         "  --csv              lines as CSV with a header row (CR LF line ends)\n"
+         "  --csv              lines and export as CSV with a header row (CR LF line ends)\n"
          "  --reverse          keys from the last to the first\n"
          "  --text             find: KEY is text as it stands\n"
+         "  --deleted          export: the records that are not live too, with a deleted column\n"
+         "  --layout FILE      export: the layout of NAME (see docs/layouts.md)\n"
+         "  --layouts DIR      export: the folder of layouts, NAME.layout for each file\n"
+         "                     (default: $BRIMVALE_LAYOUTS; LINEL has its layout built in)\n"
          "  --verbose          show the data layer's start-up lines on stderr\n"
          "  --share-root DIR   the directory holding the shares: \\\\server\\share\\rest is\n"
          "                     DIR/server/share/rest (default: $BRIMVALE_SHARE_ROOT)\n"

@@ -10,7 +10,7 @@
 
 namespace brimvale::bbtool {
 
-enum class Command { kLinks, kLines, kKeys, kFind, kCount, kRead };
+enum class Command { kLinks, kLines, kKeys, kFind, kCount, kRead, kExport };
 
 struct Options {
   Command command = Command::kLinks;
@@ -25,6 +25,12 @@ struct Options {
   bool help = false;
   bool version = false;  // print bbtool's version and end
   std::optional<std::string> share_root;
+  // export
+  bool all = false;                    // every logical file of the links table
+  bool deleted = false;                // the records that are not live too
+  std::optional<std::string> sqlite;   // the SQLite database written
+  std::optional<std::string> layout;   // the layout file of NAME
+  std::optional<std::string> layouts;  // the folder of layout files (NAME.layout)
 };
 
 // Parses the arguments after the program name. Returns nothing and sets error on a usage error.
