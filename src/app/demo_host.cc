@@ -14,6 +14,7 @@
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
 #include "codec/text_helpers.h"
+#include "hostbuilder/customer_file.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
 #include "platform/error.h"
@@ -192,7 +193,8 @@ int BuildDemoShares(const std::filesystem::path& share_root, const std::string& 
                        {":D1:ELINEL", "D1:FILE12"},
                        {":D1:COMODI", "D1:FILE12"},
                        {":D1:VENDL", "D1:FILE14"},
-                       {":D1:CUSTL", "D1:FILE16"},
+                       {":D1:CUSTL", "D1:CUST12"},
+                       {":D1:CUSTK", "D1:CUST12"},
                        {":D1:PRODL", "D1:FILE18"},
                        {":D1:ORDHL", "D1:FILE20"}});
   host.WriteTtymap({"# terminal map of the demo host", "warehouse1 3,1", computer_name + " 12,4",
@@ -246,6 +248,11 @@ int BuildDemoShares(const std::filesystem::path& share_root, const std::string& 
   options.interior_fill = 3;
   hb::PlaceIndex(data, "COMODI", kComodiBlock, hb::BuildIndex(comodi, options));
   data.Write();
+
+  // A customer file with its index, for reading the host as tables (examples/layouts).
+  hb::DataFileBuilder& customers = host.DataFile("D1:CUST12");
+  hb::PlaceCustomerFiles(customers, 1, hb::SampleCustomers(24), {5, 11}, 8);
+  customers.Write();
   return listed;
 }
 

@@ -225,7 +225,7 @@ SqliteExportResult ExportToSqlite(cBusinessBasic& bb, const std::filesystem::pat
       describe.Bind(1, name);
       describe.Bind(2, failure ? Variant() : Variant(written.kind));
       describe.Bind(3, failure ? Variant() : Variant(written.source_path));
-      describe.Bind(4, failure ? Variant() : Variant(written.layout));
+      describe.Bind(4, failure || written.layout.empty() ? Variant() : Variant(written.layout));
       describe.Bind(5, failure ? Variant() : Variant(static_cast<int32_t>(written.rows)));
       describe.Bind(6, read_at);
       std::string error;

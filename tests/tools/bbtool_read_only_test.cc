@@ -38,6 +38,10 @@ const std::vector<std::vector<std::string>>& AllCommands() {
       {"read", "LINEL", "99"},
       {"count", "LINEL"},
       {"count", "NOPE"},
+      {"export", "LINEL", "--csv"},
+      {"export", "COMODI", "--json"},
+      {"export", "ELINEL", "--deleted", "--csv"},
+      {"export", "NOPE", "--json"},
   };
   return commands;
 }

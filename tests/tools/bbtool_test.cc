@@ -608,6 +608,16 @@ TEST_F(BbtoolTest, UsageErrorsExitSixtyFour) {
       {"count", "COMODI", "--reverse"},
       {"links", "--bogus"},
       {"links", "--share-root"},
+      {"export"},
+      {"export", "LINEL"},
+      {"export", "LINEL", "--csv", "--json"},
+      {"export", "LINEL", "--csv", "--sqlite", "x.db"},
+      {"export", "LINEL", "--sqlite"},
+      {"export", "--all", "--csv"},
+      {"export", "--all", "LINEL", "--sqlite", "x.db"},
+      {"export", "--all", "--layout", "a.layout", "--sqlite", "x.db"},
+      {"lines", "--deleted"},
+      {"keys", "COMODI", "--layouts", "dir"},
   };
   for (const auto& args : cases) {
     RunResult run = Run(args);
