@@ -10,6 +10,7 @@ packages=(
   clang-14 clang-format libclang-rt-14-dev libfuzzer-14-dev valgrind
   g++-mingw-w64-x86-64-posix wine wine64 zip unzip
   dpkg-dev debootstrap desktop-file-utils
+  libsqlite3-dev sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do

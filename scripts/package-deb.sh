@@ -73,7 +73,8 @@ for f in /usr/share/applications/brimvale.desktop /usr/share/icons/hicolor/48x48
 done
 
 # The library with its Depends, and what building against it takes: a compiler, CMake, make.
-quiet in_root apt-get install -y --no-install-recommends "/tmp/${dev##*/}" g++ cmake make man-db
+quiet in_root apt-get install -y --no-install-recommends "/tmp/${dev##*/}" g++ cmake make man-db \
+  sqlite3
 quiet in_root cmake -S /tmp/list_lines -B /tmp/list_lines/build
 quiet in_root cmake --build /tmp/list_lines/build
 
@@ -83,8 +84,13 @@ lines=$(in_root brimvale --demo-dir /tmp/demo --headless |
 host=(TEMP=/tmp/demo/temp BRIMVALE_SHARE_ROOT=/tmp/demo/shares)
 from_bbtool=$(in_root "${host[@]}" bbtool --csv lines | tail -n +2 | wc -l)
 from_example=$(in_root "${host[@]}" /tmp/list_lines/build/list_lines | wc -l)
-echo "lines: test ${lines:-none}, bbtool ${from_bbtool}, list_lines ${from_example}"
-if [ "${lines:-0}" -eq 0 ] || [ "$from_bbtool" != "$lines" ] || [ "$from_example" != "$lines" ]; then
+# The SQLite extension the package installs, loaded by the sqlite3 shell.
+extension=$(in_root dpkg -L brimvale | grep '/libbrimvale_sqlite\.so$')
+from_sql=$(in_root "${host[@]}" sqlite3 :memory: ".load ${extension%.so}" \
+  "CREATE VIRTUAL TABLE line USING brimvale(LINEL);" "SELECT count(*) FROM line;")
+echo "lines: test ${lines:-none}, bbtool ${from_bbtool}, list_lines ${from_example}, sql ${from_sql}"
+if [ "${lines:-0}" -eq 0 ] || [ "$from_bbtool" != "$lines" ] || [ "$from_example" != "$lines" ] ||
+  [ "$from_sql" != "$lines" ]; then
   echo "the packaged programs and the example disagree about the demo host" >&2
   exit 1
 fi

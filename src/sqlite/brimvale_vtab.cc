@@ -131,10 +131,11 @@ struct Table : sqlite3_vtab {
 // How a query reads, chosen by BestIndex (idxNum).
 enum Plan : int {
   kScan = 0,
-  kRowid = 1,     // records: one record
-  kKeyEqual = 2,  // records: the key field through its index; keys: key or key_text equal
-  kKeyLower = 4,  // keys: from a lower bound on key
-  kKeyUpper = 8,  // keys: up to an upper bound on key
+  kRowid = 1,          // records: one record
+  kKeyEqual = 2,       // records: the key field through its index; keys: key equal
+  kKeyLower = 4,       // keys: from a lower bound on key
+  kKeyUpper = 8,       // keys: up to an upper bound on key
+  kKeyTextEqual = 16,  // keys: key_text equal
 };
 
 struct Cursor : sqlite3_vtab_cursor {
@@ -232,7 +233,7 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     return SQLITE_OK;
   }
   if (equal >= 0) {
-    info->idxNum = kKeyEqual;
+    info->idxNum = table->keys && info->aConstraint[equal].iColumn == 1 ? kKeyTextEqual : kKeyEqual;
     info->aConstraintUsage[equal].argvIndex = 1;
     info->estimatedCost = 10;
     info->estimatedRows = 10;
@@ -382,15 +383,20 @@ int Filter(sqlite3_vtab_cursor* base, int plan, const char*, int argc, sqlite3_v
     }
     std::string from;
     int argument = 0;
-    if (plan == kKeyEqual && argc == 1) {
-      // key (hexadecimal) or key_text: both name the key's bytes, zero-padded to its length.
-      std::string text = TextArgument(argv[0]);
-      std::optional<std::string> bytes = KeyFromHex(text);
-      if (!bytes) {
+    if ((plan == kKeyEqual || plan == kKeyTextEqual) && argc == 1) {
+      // key is the key's bytes in hexadecimal, key_text its text: either names the bytes, which
+      // the key holds zero-padded to its length. A value neither can show is in no row.
+      if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return SQLITE_OK;
+      const std::string text = TextArgument(argv[0]);
+      std::optional<std::string> bytes;
+      if (plan == kKeyEqual) {
+        bytes = KeyFromHex(text);
+      } else {
         bool lossy = false;
         bytes = Utf8ToCp1252(text, &lossy);
-        if (lossy) return SQLITE_OK;
+        if (lossy) bytes.reset();
       }
+      if (!bytes) return SQLITE_OK;
       bytes->resize(static_cast<size_t>(table.keys->key_length()), '\0');
       from = *bytes;
       cursor.upper = HexOf(from);

@@ -170,6 +170,15 @@ TEST_F(SqliteTablesTest, VirtualTablesAnswerTheRowsOfTheExport) {
   EXPECT_EQ(sql.Query("SELECT rowid, NAME FROM cust WHERE NUMBER = 1013"),
             Rows({{"8", "ACME TOOLS 6"}}));
   EXPECT_EQ(sql.Query("SELECT count(*) FROM cust WHERE NUMBER = 1012"), Rows({{"0"}}));
+  // key is hexadecimal, key_text the text, even where the text reads as hexadecimal too.
+  sql.Query("CREATE VIRTUAL TABLE codes USING brimvale_index(CODES)");
+  EXPECT_EQ(sql.Query("SELECT key, record FROM codes WHERE key_text = 'CAFE'"),
+            Rows({{"43414645", "3"}}));
+  EXPECT_EQ(sql.Query("SELECT key_text FROM codes WHERE key = '41420000'"), Rows({{"AB"}}));
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM codes WHERE key = 'CAFE'"), Rows({{"0"}}));
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM codes WHERE key_text = 'ABCDE'"), Rows({{"0"}}));
+  EXPECT_EQ(sql.Query("SELECT key_text FROM codes WHERE key > '41420000' AND key <= '43414645'"),
+            Rows({{"ABC"}, {"CAFE"}}));
   EXPECT_EQ(sql.Query("SELECT count(*) FROM cust WHERE NUMBER = 99999999999"), Rows({{"0"}}));
 }
 

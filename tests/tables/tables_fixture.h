@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostbuilder/customer_file.h"
+#include "hostbuilder/index_builder.h"
 #include "lines/lines_fixture.h"
 #include "logical/c_links.h"
 #include "state/process_state.h"
@@ -28,7 +29,8 @@ class TablesTest : public LinesTest {
                            {":D1:ELINEL", "D1:FILE12"},
                            {":D1:COMODI", "D1:FILE12"},
                            {":D1:CUSTL", "D1:CUST12"},
-                           {":D1:CUSTK", "D1:CUST12"}});
+                           {":D1:CUSTK", "D1:CUST12"},
+                           {":D1:CODES", "D1:CUST12"}});
   }
 
   // Writes lines 12 (record 1), 2000 (record 2, live but not a line), 5 (record 4) with record 3
@@ -42,6 +44,17 @@ class TablesTest : public LinesTest {
     customers_ = hostbuilder::SampleCustomers(customers);
     auto& data = host().DataFile("D1:CUST12");
     custk_depth_ = hostbuilder::PlaceCustomerFiles(data, 1, customers_, {5, 11}, leaf_fill);
+    // An index of text keys, some of which read as hexadecimal too.
+    std::vector<hostbuilder::IndexEntry> codes;
+    int32_t record = 0;
+    for (const char* code : {"AB", "ABC", "CAFE", "ZZ"}) {
+      std::string key(code);
+      key.resize(4, '\0');
+      codes.push_back({key, ++record});
+    }
+    hostbuilder::IndexOptions options;
+    options.key_length = 4;
+    hostbuilder::PlaceIndex(data, "CODES", 200, hostbuilder::BuildIndex(codes, options));
     data.Write();
     Process().links = cLinks::Load();
   }

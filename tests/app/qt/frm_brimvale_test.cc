@@ -286,7 +286,7 @@ class FrmBrimvaleTest : public QObject {
     QTest::mouseClick(start, Qt::LeftButton);
     QCOMPARE(list1->item(0)->text(), QStringLiteral("Brimvale.exe  version 3.0.1"));
     QCOMPARE(list1->item(list1->count() - 4)->text(), QStringLiteral("Connected to..."));
-    QCOMPARE(list2->count(), 14);  // seven links, listed by both start-ups
+    QCOMPARE(list2->count(), 16);  // eight links, listed by both start-ups
     QCOMPARE(list3->count(), demo.listed());
     QVERIFY(list3->item(0)->text().startsWith(QStringLiteral("     1\tHTL\tHAND TOOLS")));
     QCOMPARE(list4->count(), 40);

@@ -199,6 +199,26 @@ class WindowsEndToEnd(unittest.TestCase):
         self.assertIn("LINEL", result.stdout.decode())
         self.assertEqual(wine(exe("bbtool.exe"), ["--bogus"]).returncode, 64)
 
+    def test_bbtool_exports_tables_without_sqlite(self):
+        root = ["--share-root", windows_path(self.shares)]
+        result = wine(exe("bbtool.exe"), ["export", "LINEL", "--csv"] + root)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        rows = result.stdout.decode().split("\r\n")
+        self.assertEqual(rows[-1], "")
+        self.assertEqual(len(rows) - 2, self.listed)
+        self.assertTrue(rows[0].startswith("record,Line,"))
+        layouts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                               "examples", "layouts")
+        result = wine(exe("bbtool.exe"),
+                      ["export", "CUSTL", "--json", "--layouts", windows_path(layouts)] + root)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        customers = json.loads(result.stdout.decode("utf-8"))
+        self.assertEqual(customers[0]["NUMBER"], 1001)
+        self.assertEqual(customers[2]["NAME"], "CAF\u00c9 SUPPLY")
+        result = wine(exe("bbtool.exe"), ["export", "--all", "--sqlite", "x.db"] + root)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("built without SQLite", result.stderr.decode())
+
 
 if __name__ == "__main__":
     BIN = sys.argv.pop(1)
