@@ -277,8 +277,12 @@ DiagnosisStep CheckLogon(DiagnosisContext& context) {
   }
   if (error == EACCES || error == EPERM) {
     if (settings.credentials) {
+      // The client does not fall back to a guest session for a refused user, so a wrong
+      // password ends here instead of passing as a guest logon.
       return StepFailed("the server refused the logon " + who + " to " + share,
-                        "a wrong user name or password, or this user may not use share KELDLNK",
+                        "most likely a wrong password for user " + settings.credentials->user +
+                            " (or a user name the server does not know), or this user may not "
+                            "use share KELDLNK",
                         "Check the user and password (BRIMVALE_SMB_USER and "
                         "BRIMVALE_SMB_PASSWORD, or the file BRIMVALE_SMB_CREDENTIALS names); ask "
                         "the host's administrator whether that user may use KELDLNK.");

@@ -93,6 +93,9 @@ class SmbConnection {
     smbc_setTimeout(context, settings_->timeout_ms);
     smbc_setOptionUserData(context, this);
     smbc_setFunctionAuthDataWithContext(context, &SmbConnection::Authenticate);
+    // A refused user logon must fail, not go on as an anonymous session that reads guest shares:
+    // what is then reached with the guest's rights would pass for the user's.
+    if (settings_->credentials) smbc_setOptionNoAutoAnonymousLogin(context, 1);
     if (settings_->kerberos) {
       // Uses the ticket cache; falls back to the password (or guest) when Kerberos fails.
       smbc_setOptionUseKerberos(context, 1);
