@@ -264,9 +264,9 @@ DiagnosisStep CheckLogon(DiagnosisContext& context) {
                       "Make the credentials file readable by you alone (chmod 600) and give it "
                       "a username= line.");
   }
-  SmbShareBackend backend;
+  if (!context.smb) context.smb = std::make_shared<SmbShareBackend>();
   const std::string share = SystemShareOf(context);
-  const int error = backend.StatErrno(share);
+  const int error = context.smb->StatErrno(share);
   if (error == 0) {
     context.logon_ok = true;
     return StepOk("logged on " + who);
