@@ -6,8 +6,13 @@
 // network round trips: 0 (plain loopback), 2 ms and 20 ms, the latter two through a relay that
 // holds every byte back by half the round trip each way (tests/support's LatencyRelay). The report
 // prints the time per record and per listed line as a multiple of the 512-byte round trip, and
-// ends with one line per round trip:
-//   rtt 20 ms: line test 3.1 s, 0.8 share reads per listed line, 900 lines
+// ends with one line per round trip, with the requests the relay saw per run where a relay stands
+// between (2 and 20 ms):
+//   rtt 20 ms: line test 0.52 s, 0.019 share reads per listed line, 900 lines, 24 requests
+// The line test here is the whole Start as the window runs it: the configuration step, both
+// start-ups, the line test and the log with its copy to CATCON. Last, the whole diagnosis of a
+// healthy demo host at 20 ms:
+//   rtt 20 ms: diagnosis 1.2 s, passed
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -21,7 +26,10 @@
 
 #include "../tests/support/latency_relay.h"
 #include "../tests/support/samba_server.h"
+#include "app/demo_host.h"
+#include "app/diagnosis.h"
 #include "app/line_test.h"
+#include "app/run_sequence.h"
 #include "bb/c_business_basic.h"
 #include "bb/initialize_vbb.h"
 #include "bench_hosts.h"
@@ -211,16 +219,19 @@ void BM_SmbLineTest(benchmark::State& state) {
   Process().sink = &sink;
   int64_t reads = 0;
   int64_t listed = 0;
+  // One Start first, outside the count: it makes the connections (to KELDLNK and CATCON) that
+  // the process keeps, as a window's second Start finds them.
+  RunSequence().Start();
   const testing::LatencyRelay* relay = RelayAt(rtt_ms);
   const int64_t requests_before = relay ? relay->client_bursts() : 0;
   const int64_t connections_before = relay ? relay->connections() : 0;
   for (auto _ : state) {
     const int64_t before = Host().platform.reads;
-    InitializeVBB();
-    auto bb = cBusinessBasic::Create();
-    std::string message;
-    listed += LineTest(*bb, message).found;
-    bb.reset();
+    const int32_t listed_before = sink.Count(ListId::kList3);
+    RunSequence run;
+    run.Start();
+    if (!run.Passed()) state.SkipWithError("the Start did not pass");
+    listed += sink.Count(ListId::kList3) - listed_before;
     reads += Host().platform.reads - before;
   }
   Process().sink = previous_sink;
@@ -233,6 +244,9 @@ void BM_SmbLineTest(benchmark::State& state) {
     state.counters["requests_per_listed_line"] =
         static_cast<double>(relay->client_bursts() - requests_before) /
         static_cast<double>(std::max<int64_t>(listed, 1));
+    state.counters["requests_per_run"] =
+        static_cast<double>(relay->client_bursts() - requests_before) /
+        static_cast<double>(state.iterations());
     state.counters["connections_per_run"] =
         static_cast<double>(relay->connections() - connections_before) /
         static_cast<double>(state.iterations());
@@ -242,6 +256,36 @@ void BM_SmbLineTest(benchmark::State& state) {
 BENCHMARK(BM_SmbLineTest)->ArgName("rtt_ms")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SmbLineTest)->ArgName("rtt_ms")->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SmbLineTest)->ArgName("rtt_ms")->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole diagnosis of a healthy demo host (this computer in its terminal map) at the round
+// trip of the argument. Registered after the line test: the demo host replaces its files.
+void BM_SmbDiagnosis(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const int rtt_ms = static_cast<int>(state.range(0));
+  testing::SambaServer& samba = *Host().samba;
+  BuildDemoShares(samba.share_root(), samba.server(), Host().platform.ComputerName());
+  const std::filesystem::path temp =
+      samba.share_root().parent_path() / ("bench-diagnosis-" + std::to_string(rtt_ms));
+  std::filesystem::create_directories(temp);
+  WriteDemoCatalog(temp, ServerAt(rtt_ms));
+  ::setenv("TEMP", temp.c_str(), 1);
+  bool passed = true;
+  for (auto _ : state) {
+    const Diagnosis diagnosis = RunDiagnosis();
+    passed = passed && diagnosis.Passed();
+    for (const DiagnosisStep& step : diagnosis.steps) {
+      std::fprintf(stderr, "  %s: %s, %lld ms%s%s\n", step.id.c_str(), StatusName(step.status),
+                   static_cast<long long>(step.ms), step.status == StepStatus::kOk ? "" : ": ",
+                   step.status == StepStatus::kOk ? "" : step.found.c_str());
+    }
+  }
+  state.counters["passed"] = passed ? 1 : 0;
+}
+BENCHMARK(BM_SmbDiagnosis)
+    ->ArgName("rtt_ms")
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace brimvale
@@ -259,7 +303,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const int rtt_ms = RoundTripOf(name);
       Row& row = rows_[rtt_ms];
       if (name.find("Read512") != std::string::npos) row.round_trip = seconds;
+      if (name.find("Diagnosis") != std::string::npos) {
+        const auto passed = run.counters.find("passed");
+        row.diagnosis = seconds;
+        row.diagnosis_passed = passed != run.counters.end() && passed->second.value > 0;
+      }
       if (name.find("LineTest") != std::string::npos) {
+        const auto requests = run.counters.find("requests_per_run");
+        if (requests != run.counters.end()) row.requests = requests->second.value;
         const auto listed = run.counters.find("listed_per_run");
         const auto reads = run.counters.find("reads_per_listed_line");
         if (listed == run.counters.end() || reads == run.counters.end()) continue;
@@ -286,8 +337,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     for (const auto& [rtt_ms, row] : rows_) {
       if (row.line_test <= 0) continue;
-      std::printf("rtt %d ms: line test %.3g s, %.2g share reads per listed line, %.0f lines\n",
+      std::printf("rtt %d ms: line test %.3g s, %.2g share reads per listed line, %.0f lines",
                   rtt_ms, row.line_test, row.reads_per_line, row.lines);
+      if (row.requests >= 0) std::printf(", %.0f requests", row.requests);
+      std::printf("\n");
+    }
+    for (const auto& [rtt_ms, row] : rows_) {
+      if (row.diagnosis <= 0) continue;
+      std::printf("rtt %d ms: diagnosis %.3g s, %s\n", rtt_ms, row.diagnosis,
+                  row.diagnosis_passed ? "passed" : "not passed");
     }
     std::fflush(stdout);
   }
@@ -298,6 +356,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double line_test = 0;
     double reads_per_line = 0;
     double lines = 0;
+    double requests = -1;  // none counted without a relay
+    double diagnosis = 0;
+    bool diagnosis_passed = false;
   };
 
   // The round trip of a benchmark named ".../rtt_ms:20"; 0 without one.

@@ -25,12 +25,12 @@ using Clock = std::chrono::steady_clock;
 // Lines decoded in full and shown.
 constexpr int32_t kDecodedLines = 3;
 // Reads the speed step makes at most, and how long it may take.
-constexpr int kSpeedReads = 40;
+constexpr int kSpeedReads = 12;
 constexpr std::chrono::milliseconds kSpeedBudget{2000};
 // A round trip above this makes a Start slow enough to notice.
 constexpr double kSlowRoundTripMs = 50.0;
 // What a Start waits for besides the walk (docs/smb.md): the start-ups, the opens.
-constexpr int kStartRoundTrips = 50;
+constexpr int kStartRoundTrips = 38;
 
 std::string Decimal(double value) {
   char text[32];

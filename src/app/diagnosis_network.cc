@@ -264,9 +264,9 @@ DiagnosisStep CheckLogon(DiagnosisContext& context) {
                       "Make the credentials file readable by you alone (chmod 600) and give it "
                       "a username= line.");
   }
-  SmbShareBackend backend;
+  if (!context.smb) context.smb = std::make_shared<SmbShareBackend>();
   const std::string share = SystemShareOf(context);
-  const int error = backend.StatErrno(share);
+  const int error = context.smb->StatErrno(share);
   if (error == 0) {
     context.logon_ok = true;
     return StepOk("logged on " + who);
@@ -277,8 +277,12 @@ DiagnosisStep CheckLogon(DiagnosisContext& context) {
   }
   if (error == EACCES || error == EPERM) {
     if (settings.credentials) {
+      // The client does not fall back to a guest session for a refused user, so a wrong
+      // password ends here instead of passing as a guest logon.
       return StepFailed("the server refused the logon " + who + " to " + share,
-                        "a wrong user name or password, or this user may not use share KELDLNK",
+                        "most likely a wrong password for user " + settings.credentials->user +
+                            " (or a user name the server does not know), or this user may not "
+                            "use share KELDLNK",
                         "Check the user and password (BRIMVALE_SMB_USER and "
                         "BRIMVALE_SMB_PASSWORD, or the file BRIMVALE_SMB_CREDENTIALS names); ask "
                         "the host's administrator whether that user may use KELDLNK.");

@@ -30,11 +30,11 @@ std::string ProbeName() {
 enum class Writable { kYes, kReadOnly, kUnknown };
 
 // Makes and removes the probe file at share_path; what it learnt, and why not when it could not.
-Writable Probe(const DiagnosisContext& context, const std::string& share_path, std::string& why) {
+Writable Probe(DiagnosisContext& context, const std::string& share_path, std::string& why) {
 #if BRIMVALE_HAVE_SMB
   if (context.share_root.empty()) {
-    SmbShareBackend backend;
-    const int error = backend.CreateAndRemove(share_path);
+    if (!context.smb) context.smb = std::make_shared<SmbShareBackend>();
+    const int error = context.smb->CreateAndRemove(share_path);
     if (error == 0) return Writable::kYes;
     why = std::strerror(error);
     return error == EACCES || error == EPERM || error == EROFS ? Writable::kReadOnly

@@ -5,6 +5,7 @@
 // family per file (diagnosis_configuration.cc, diagnosis_network.cc, ...).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,13 @@ struct DiagnosedFile {
   bool sound = false;  // its headers make sense
 };
 
+class SmbShareBackend;
+
 struct DiagnosisContext {
   Diagnosis* report = nullptr;
+  // The SMB client the network and share steps share: one connection for the whole diagnosis
+  // instead of one per step (each costs several round trips).
+  std::shared_ptr<SmbShareBackend> smb;
 
   // configuration
   bool configured = false;    // every key there and of a valid shape

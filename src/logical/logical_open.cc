@@ -43,12 +43,52 @@ std::string BareName(const std::string& FileName) {
   return colon == std::string::npos ? FileName : FileName.substr(colon + 1);
 }
 
+// The directory file at path as the running read snapshot holds it, or nullptr; forgets the
+// files of a snapshot that has ended.
+const std::string* HeldDirectoryFile(const std::string& path) {
+  ProcessState& process = Process();
+  if (process.directory_files_snapshot != process.read_snapshot.get()) {
+    process.snapshot_directory_files.clear();
+    process.directory_files_snapshot = process.read_snapshot.get();
+  }
+  if (process.directory_files_snapshot == nullptr) return nullptr;
+  auto found = process.snapshot_directory_files.find(path);
+  return found == process.snapshot_directory_files.end() ? nullptr : &found->second;
+}
+
+// The entry named name in bytes, entry by entry (a final partial entry reads as if padded with
+// zero bytes); nullptr when none is.
+std::shared_ptr<cLogicalFile> EntryIn(std::string_view bytes, const std::string& name) {
+  std::string partial;
+  for (size_t at = 0; at < bytes.size(); at += kEntryLength) {
+    std::string_view entry = bytes.substr(at, kEntryLength);
+    if (entry.size() < kEntryLength) {
+      partial.assign(entry);
+      partial.resize(kEntryLength, '\0');
+      entry = partial;
+    }
+    const std::string_view field = entry.substr(kEntryNamePos - 1, kEntryNameWidth);
+    // The trimmed name starts where the field does: most entries differ at the first byte.
+    if (!name.empty() && field[0] != name[0]) continue;
+    if (TrunView(field, 1) != name) continue;
+    auto found = std::make_shared<cLogicalFile>();
+    found->FileType = std::string(1, entry[kEntryTypePos - 1]);
+    found->Flags = Unpack("C", entry, kEntryFlagsPos);
+    found->LastRecord = Unpack("L", entry, kEntryLastRecordPos);
+    found->Position = Unpack("D", entry, kEntryPositionPos);
+    found->RecordLength = Unpack("C", entry, kEntryRecordLengthPos);
+    return found;
+  }
+  return nullptr;
+}
+
 // Reads the directory file entry by entry and returns the first whose trimmed name equals name.
 // A directory file that is missing is created empty by the open, as the host's runtime does
 // (in read-only mode the open raises instead, and the caller finds nothing). Reading stops at the
 // limit: a file that holds more before the entry sets too_long and finds nothing.
 std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path, const std::string& name,
                                         bool& too_long) {
+  if (const std::string* held = HeldDirectoryFile(directory_path)) return EntryIn(*held, name);
   const ScopedHostFile host_file(directory_path);
   RandomAccessFile& file = host_file.file();
   const std::optional<OpenStatus>& opened = host_file.opened();
@@ -67,28 +107,17 @@ std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path, const
     if (want == 0) return nullptr;
     size_t got = file.ReadAt(offset, want, chunk.get());
     if (got == 0) return nullptr;
+    // A file read whole in its first read is kept for the running snapshot's later opens.
+    if (offset == 0 && opened && got == opened->length &&
+        Process().directory_files_snapshot != nullptr) {
+      Process().snapshot_directory_files[directory_path].assign(chunk.get(), got);
+    }
     offset += got;
     if (offset > kMaxDirectoryFileBytes) {
       too_long = true;
       return nullptr;
     }
-    // A final partial entry reads as if padded with zero bytes.
-    size_t whole = (got + kEntryLength - 1) / kEntryLength * kEntryLength;
-    std::fill(chunk.get() + got, chunk.get() + whole, '\0');
-    for (size_t at = 0; at < whole; at += kEntryLength) {
-      std::string_view entry(chunk.get() + at, kEntryLength);
-      const std::string_view field = entry.substr(kEntryNamePos - 1, kEntryNameWidth);
-      // The trimmed name starts where the field does: most entries differ at the first byte.
-      if (!name.empty() && field[0] != name[0]) continue;
-      if (TrunView(field, 1) != name) continue;
-      auto found = std::make_shared<cLogicalFile>();
-      found->FileType = std::string(1, entry[kEntryTypePos - 1]);
-      found->Flags = Unpack("C", entry, kEntryFlagsPos);
-      found->LastRecord = Unpack("L", entry, kEntryLastRecordPos);
-      found->Position = Unpack("D", entry, kEntryPositionPos);
-      found->RecordLength = Unpack("C", entry, kEntryRecordLengthPos);
-      return found;
-    }
+    if (auto found = EntryIn(std::string_view(chunk.get(), got), name)) return found;
     if (got < want) return nullptr;
   }
 }

@@ -49,12 +49,19 @@ class ReadSnapshotCache {
     uint64_t want = n;
     Stream& walk = state.streams[state.last_stream];
     if (walking && offset >= walk.alone_until) {
-      want = std::max<uint64_t>(n, std::min<uint64_t>(walk.window, max_bytes_ / 4));
-      walk.window = std::min(walk.window * 2, kLargestWindow);
-      // Stop short of bytes already held, which are then not read twice.
-      auto next = state.extents.upper_bound(offset);
-      if (next != state.extents.end() && next->first >= offset + n) {
-        want = std::min<uint64_t>(want, next->first - offset);
+      const uint64_t rest = RestOfSmallFile(file, offset);
+      if (rest > 0) {
+        // Over a network every window is a round trip: the rest of a file that fits in a
+        // window's bound is read at once, the few bytes already held included.
+        want = std::max<uint64_t>(n, rest);
+      } else {
+        want = std::max<uint64_t>(n, std::min<uint64_t>(walk.window, max_bytes_ / 4));
+        walk.window = std::min(walk.window * 2, kLargestWindow);
+        // Stop short of bytes already held, which are then not read twice.
+        auto next = state.extents.upper_bound(offset);
+        if (next != state.extents.end() && next->first >= offset + n) {
+          want = std::min<uint64_t>(want, next->first - offset);
+        }
       }
     }
     std::string bytes(static_cast<size_t>(want), '\0');
@@ -178,6 +185,15 @@ class ReadSnapshotCache {
     state.streams = {};
     state.last_stream = 0;
     state.opens.clear();
+  }
+
+  // The bytes from offset to the end of the file as its open found it, when they fit in the
+  // largest window the bound allows; 0 otherwise (or when the open learnt no length).
+  uint64_t RestOfSmallFile(RandomAccessFile& file, uint64_t offset) const {
+    const std::optional<OpenStatus> status = file.StatusAtOpen();
+    if (!status || status->length <= offset) return 0;
+    const uint64_t rest = status->length - offset;
+    return rest <= max_bytes_ / 4 ? rest : 0;
   }
 
   // Records the read in the walk it continues, or starts a new walk in the slot used longest

@@ -12,7 +12,8 @@
 // (2 MiB unless the snapshot is given another; the ranges used longest ago are dropped first). A
 // read that continues where an earlier read of the same file ended, or a little beyond (records
 // read in order; several such walks may run interleaved in one file, as over LINEL and ELINEL),
-// is read ahead in windows that grow from 16 KiB to 256 KiB (at most a quarter of the bound). Any
+// is read ahead in windows that grow from 16 KiB to 256 KiB (at most a quarter of the bound); the
+// rest of a file whose length the open found is read at once where it fits in that bound. Any
 // other read fetches exactly what was asked and keeps it, so blocks that are read again and again
 // (an index's header and upper blocks, used by every key search) stay while they are used.
 //
@@ -38,7 +39,9 @@
 // spellings is not always recognised (a server named by name and by address).
 //
 // Snapshots nest: an inner one joins the outer one, and the outer one's end drops everything.
-// The links file, the terminal map and directory files are read by their own readers, directly.
+// The links file, the terminal map and directory files are read by their own readers, directly;
+// LogicalOpen keeps a directory file it read whole during a snapshot for the snapshot's later
+// opens (ProcessState::snapshot_directory_files).
 
 #include <cstddef>
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,13 @@ struct ProcessState {
   // The running read snapshot (physical/read_snapshot.h), or none: set and cleared by the
   // ReadSnapshot that begins it.
   std::shared_ptr<ReadSnapshotCache> read_snapshot;
+
+  // Directory files that LogicalOpen read whole during the running read snapshot, by path, and
+  // the snapshot they belong to: the snapshot's later LogicalOpens find their entries there
+  // instead of reading the file again (over a network, four requests each). Dropped as soon as
+  // another snapshot, or none, is running.
+  std::map<std::string, std::string> snapshot_directory_files;
+  const ReadSnapshotCache* directory_files_snapshot = nullptr;
 
   // Told how far the line test's walk is (records read of LastRecord), a few times a second, for
   // a display that shows it while the run goes on; empty when nobody shows it. Must not raise.

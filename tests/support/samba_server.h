@@ -80,6 +80,13 @@ class SambaServer {
       }
     }
   }
+  // Makes KELDLNK and CATCON refuse guests (only kUser may use them) or admit them again, for
+  // connections made from then on.
+  void AdmitGuests(bool admit) {
+    admit_guests_ = admit;
+    WriteConfig();
+    SignalAll(SIGHUP);
+  }
   // Whether SECURE accepts kUser with kPassword.
   bool has_user() const { return has_user_; }
   pid_t pid() const { return pid_; }
@@ -229,7 +236,9 @@ class SambaServer {
             "  rpc start on demand helpers = no\n";
     for (const char* share : {"KELDLNK", "CATCON"}) {
       conf << "[" << share << "]\n  path = " << ShareDir(share).string()
-           << "\n  read only = no\n  guest ok = yes\n  force user = root\n";
+           << "\n  read only = no\n  force user = root\n"
+           << (admit_guests_ ? "  guest ok = yes\n"
+                             : std::string("  guest ok = no\n  valid users = ") + kUser + "\n");
     }
     conf << "[READONLY]\n  path = " << ShareDir("READONLY").string()
          << "\n  read only = yes\n  guest ok = yes\n  force user = root\n";
@@ -336,6 +345,7 @@ class SambaServer {
   int port_ = 0;
   pid_t pid_ = 0;
   bool has_user_ = false;
+  bool admit_guests_ = true;
 };
 
 // Skips the current test when the server cannot run, saying why.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,7 @@
 #include "state/process_state.h"
 #include "support/app_fixture.h"
 #include "support/command.h"
+#include "support/latency_relay.h"
 #include "support/samba_server.h"
 
 namespace brimvale {
@@ -133,8 +135,30 @@ TEST_F(SmbStartTest, ARunAsksNothingTheOpensAnswer) {
   }
   const std::string prefix = "\\\\" + samba_->server() + "\\KELDLNK\\";
   EXPECT_EQ(reads[prefix + "LINKSFILE"], 2) << trace << "one read per start-up";
-  EXPECT_EQ(reads[prefix + "D1\\FILE12"], 2) << trace << "one read per LogicalOpen";
+  EXPECT_EQ(reads[prefix + "D1\\FILE12"], 1)
+      << trace << "one read per run: the line test's LogicalOpens share it under their snapshot";
   EXPECT_LE(reads[prefix + "D1\\FILEDB"], 4) << trace;
+}
+
+// The requests a whole Start sends the server once the process's connections stand (a window's
+// second Start), counted by a relay between client and server: the volume queries, both
+// start-ups' terminal map and links file, one read of the directory file, the data file read
+// whole, and the log's copy to CATCON.
+TEST_F(SmbStartTest, AWholeStartSendsAFewDozenRequests) {
+  ::unsetenv("BRIMVALE_SHARE_ROOT");
+  testing::LatencyRelay relay(samba_->port(), std::chrono::milliseconds(0));
+  ASSERT_NE(relay.port(), 0);
+  host_ = std::make_unique<hostbuilder::HostBuilder>(samba_->share_root(), samba_->server());
+  WriteHost(kLines);
+  WriteConfiguration(relay.server());
+  EXPECT_TRUE(Run().passed);  // makes the connections
+  const int64_t before = relay.client_bursts();
+  const Lists lists = Run();
+  const int64_t requests = relay.client_bursts() - before;
+  EXPECT_TRUE(lists.passed);
+  EXPECT_EQ(lists.lists[2].size(), 3u);
+  EXPECT_LE(requests, 38);
+  EXPECT_GT(requests, 0);
 }
 
 TEST_F(SmbStartTest, UnreachableServerIsTheStartUpsError91) {

@@ -93,6 +93,9 @@ class SmbConnection {
     smbc_setTimeout(context, settings_->timeout_ms);
     smbc_setOptionUserData(context, this);
     smbc_setFunctionAuthDataWithContext(context, &SmbConnection::Authenticate);
+    // A refused user logon must fail, not go on as an anonymous session that reads guest shares:
+    // what is then reached with the guest's rights would pass for the user's.
+    if (settings_->credentials) smbc_setOptionNoAutoAnonymousLogin(context, 1);
     if (settings_->kerberos) {
       // Uses the ticket cache; falls back to the password (or guest) when Kerberos fails.
       smbc_setOptionUseKerberos(context, 1);
@@ -354,6 +357,24 @@ std::optional<SmbShareBackend::Target> SmbShareBackend::Resolve(const std::strin
   return target;
 }
 
+std::optional<std::string> SmbShareBackend::VolumeName(const std::string& unc_root) {
+  auto parsed = ParseSharePath(unc_root);
+  if (!parsed || !parsed->rest.empty()) return std::nullopt;
+  auto target = Resolve(unc_root);
+  if (!target || !target->connection->settings().credentials_error.empty()) return std::nullopt;
+  SMBCCTX* context = target->connection->Context();
+  if (context == nullptr) return std::nullopt;
+  // The root opened as a file: a share that answers refuses it as a directory, in one request
+  // on a connected share where a status query takes three.
+  SMBCFILE* file = smbc_getFunctionOpen(context)(context, target->root_url.c_str(), O_RDONLY, 0);
+  if (file != nullptr) {
+    smbc_getFunctionClose(context)(context, file);
+    return std::nullopt;
+  }
+  if (errno != EISDIR) return std::nullopt;
+  return parsed->share;
+}
+
 std::optional<FileAttributes> SmbShareBackend::Stat(const std::string& unc) {
   auto target = Resolve(unc);
   if (!target || !target->connection->settings().credentials_error.empty()) return std::nullopt;
@@ -402,7 +423,7 @@ std::unique_ptr<RandomAccessFile> SmbShareBackend::Open(const std::string& unc, 
 }
 
 std::unique_ptr<RandomAccessFile> SmbShareBackend::OpenWith(const std::string& unc, int flags,
-                                                            const char* source) {
+                                                            const char* source, bool status) {
   auto target = Resolve(unc);
   if (!target) RaiseErrno(ENOENT, source, unc);
   SmbConnection& connection = *target->connection;
@@ -426,6 +447,7 @@ std::unique_ptr<RandomAccessFile> SmbShareBackend::OpenWith(const std::string& u
     RaiseSmb(why.error, source, unc, why.reason);
   }
   auto result = std::make_unique<SmbFile>(target->connection, file, writable, unc);
+  if (!status) return result;
   struct stat st {};
   if (smbc_getFunctionFstat(context)(context, file, &st) == 0) {
     if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, source, unc);
@@ -493,7 +515,8 @@ void SmbShareBackend::CopyFromLocal(const std::string& local, const std::string&
     const std::string temp_unc = CopyTemporaryName(unc);
     temp_path.rest.back() = target->path.rest.back() + temp_unc.substr(unc.size());
     try {
-      out = OpenWith(temp_unc, O_RDWR | O_CREAT | O_EXCL, "FileCopy");
+      // A file just created exclusively is known to be new and empty: no status is asked.
+      out = OpenWith(temp_unc, O_RDWR | O_CREAT | O_EXCL, "FileCopy", false);
     } catch (const BBError& e) {
       std::string description = e.description();
       size_t at = description.find(temp_unc);
@@ -529,6 +552,10 @@ void SmbShareBackend::CopyFromLocal(const std::string& local, const std::string&
     offset += static_cast<uint64_t>(got);
   }
   out.reset();  // closes the temporary file, flushing it on the server
+  // The library's rename refuses an existing target and then removes it and renames again:
+  // removing it first spares the refused attempt's three requests. A target that is not there
+  // is no error; one that cannot be removed makes the rename fail below.
+  smbc_getFunctionUnlink(context)(context, target->url.c_str());
   if (smbc_getFunctionRename(context)(context, temp_url.c_str(), context, target->url.c_str()) !=
       0) {
     int saved = errno;

@@ -47,8 +47,9 @@ class SmbShareBackend : public ShareBackend {
   std::vector<std::string> List(const std::string& unc) override;
   // The share's name when its root answers as a directory. The library cannot read a share's
   // volume label, so the name stands in for it (a server's default label is the share name).
-  // Writes a temporary file beside the target and renames it over the target, so a failed copy
-  // leaves the old target intact.
+  std::optional<std::string> VolumeName(const std::string& unc_root) override;
+  // Writes a temporary file beside the target and renames it over the target, so a copy that
+  // fails while writing leaves the old target intact.
   void CopyFromLocal(const std::string& local, const std::string& unc) override;
 
   // For a diagnosis, which must tell a refused logon from a missing share or a silent server: the
@@ -68,8 +69,10 @@ class SmbShareBackend : public ShareBackend {
   // The context and URL of a share path; nothing when the path is refused.
   std::optional<Target> Resolve(const std::string& unc);
   // Open with open(2) flags; raises as Open does, with source. With O_EXCL, a name that is taken
-  // gives nullptr instead.
-  std::unique_ptr<RandomAccessFile> OpenWith(const std::string& unc, int flags, const char* source);
+  // gives nullptr instead. Without status, the file's status is not asked (one request less):
+  // it then has none.
+  std::unique_ptr<RandomAccessFile> OpenWith(const std::string& unc, int flags, const char* source,
+                                             bool status = true);
 
   std::optional<SmbSettings> fixed_settings_;
   SmbSettingsSource environment_;
