@@ -1,9 +1,9 @@
 #ifndef BRIMVALE_TESTS_TABLES_TABLES_FIXTURE_H_
 #define BRIMVALE_TESTS_TABLES_TABLES_FIXTURE_H_
 
-// The lines host (LINEL, ELINEL, COMODI in D1:FILE12) with a customer file beside it: CUSTL and
-// its index CUSTK in D1:CUST12 (its data file CUSTDB), both in the links file, and the links table
-// loaded.
+// The lines host (LINEL, ELINEL, COMODI in D1:FILE12) with a customer file beside it: CUSTL, its
+// index CUSTK and an index of text keys CODES in D1:CUST12 (its data file CUSTDB), all in the
+// links file.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include "hostbuilder/customer_file.h"
 #include "hostbuilder/index_builder.h"
 #include "lines/lines_fixture.h"
-#include "logical/c_links.h"
 #include "state/process_state.h"
 
 namespace brimvale::testing {
@@ -35,7 +34,7 @@ class TablesTest : public LinesTest {
 
   // Writes lines 12 (record 1), 2000 (record 2, live but not a line), 5 (record 4) with record 3
   // deleted, and customers_ as CUSTL records with records 5 and 11 deleted; CUSTK with
-  // leaf_fill slots per block. Starts the data layer and loads the links.
+  // leaf_fill slots per block. Starts the data layer, which loads the links.
   void WriteTablesHost(int32_t customers = 40, int32_t leaf_fill = 4) {
     std::string five = LineRecord(5);
     five[27] = 'C';
@@ -56,7 +55,6 @@ class TablesTest : public LinesTest {
     options.key_length = 4;
     hostbuilder::PlaceIndex(data, "CODES", 200, hostbuilder::BuildIndex(codes, options));
     data.Write();
-    Process().links = cLinks::Load();
   }
 
   // The record number each customer was written at.
