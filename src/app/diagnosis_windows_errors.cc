@@ -194,11 +194,13 @@ constexpr auto kErrors = std::to_array<WindowsNetworkError>({
     {2, "ERROR_FILE_NOT_FOUND", "data_share",
      "the share {share} was not found on {server}",
      "Have the host's administrator export share {share}, or correct the share's name in "
-     "{catalog}."},
+     "{catalog}.",
+     false},
     {3, "ERROR_PATH_NOT_FOUND", "data_share",
      "the share {share} was not found on {server}",
      "Have the host's administrator export share {share}, or correct the share's name in "
-     "{catalog}."},
+     "{catalog}.",
+     false},
     {5, "ERROR_ACCESS_DENIED", "data_share",
      "this Windows user may not open share {share} on {server}", kShareRights},
     {65, "ERROR_NETWORK_ACCESS_DENIED", "data_share",
@@ -301,6 +303,10 @@ DiagnosisStep WindowsNetworkStep(std::string_view step, uint32_t code,
   if (rank > failing) {
     return StepSkipped(failing == 1 ? "the server's name did not resolve"
                                     : "the server's file sharing port could not be reached");
+  }
+  if (error != nullptr && !error->answered) {
+    return StepSkipped("Windows did not say whether the server answered; the " +
+                       std::string(error->step) + " step shows what it reported");
   }
   if (code != 0 && error == nullptr) {
     return StepSkipped(rank == 1 ? "Windows resolves the name itself here; the logon step shows "

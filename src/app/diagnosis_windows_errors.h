@@ -22,6 +22,9 @@ struct WindowsNetworkError {
   const char* step;    // the step it fails: "name", "port", "logon" or "data_share" (a share's)
   const char* cause;   // the likely cause, for a support person
   const char* remedy;  // what to change; "{server}", "{share}" and "{catalog}" are filled in
+  // For an error of a later step: whether it shows that the server answered (so the steps before
+  // it are ok). Not so for a path Windows did not find, which a missing server gives as well.
+  bool answered = true;
 };
 
 // Every error of the table, each code once.
@@ -40,9 +43,10 @@ DiagnosisStep WindowsErrorStep(uint32_t code, const std::string& description,
 
 // What the network steps "name", "port" and "logon" report on Windows, given the error of opening
 // the system share (0 when it answered): the step the table gives the error fails as
-// WindowsErrorStep makes it; a step before it is ok (Windows got that far), a step after it is
-// skipped. An error the table does not know fails the logon; name and port then say that Windows
-// does those itself. An error of a share step leaves all three ok.
+// WindowsErrorStep makes it; a step before it is ok (Windows got that far; skipped when the error
+// does not show that the server answered), a step after it is skipped. An error the table does not
+// know fails the logon; name and port then say that Windows does those itself. An error of a
+// share step leaves all three ok.
 DiagnosisStep WindowsNetworkStep(std::string_view step, uint32_t code,
                                  const std::string& description, const std::string& share_root,
                                  const std::string& catalog_path);

@@ -105,7 +105,8 @@ TEST_P(WindowsErrorTableTest, EachErrorFailsItsStepWithItsCauseAndRemedy) {
   }
 
   // The network steps: the error's own step fails, those before it are ok (Windows got that
-  // far), those after it are skipped; a share's error leaves all three ok.
+  // far, unless the error does not show it), those after it are skipped; a share's error leaves
+  // all three ok.
   const int own = std::string(expected.step) == "name"    ? 0
                   : std::string(expected.step) == "port"  ? 1
                   : std::string(expected.step) == "logon" ? 2
@@ -113,7 +114,8 @@ TEST_P(WindowsErrorTableTest, EachErrorFailsItsStepWithItsCauseAndRemedy) {
   const char* network[] = {"name", "port", "logon"};
   for (int at = 0; at < 3; ++at) {
     const DiagnosisStep shown = WindowsNetworkStep(network[at], expected.code, "", root, "x.ini");
-    const StepStatus wanted = at < own    ? StepStatus::kOk
+    const StepStatus before = error->answered ? StepStatus::kOk : StepStatus::kSkipped;
+    const StepStatus wanted = at < own    ? before
                               : at == own ? StepStatus::kFailed
                                           : StepStatus::kSkipped;
     EXPECT_EQ(shown.status, wanted) << network[at] << ": " << shown.found;
@@ -154,6 +156,19 @@ TEST(WindowsErrorTable, EveryEntryIsWholeAndEachCodeOnce) {
   }
   // Every error listed above is in the table, and the table holds nothing untested.
   EXPECT_EQ(codes.size(), std::size(kExpected));
+}
+
+TEST(WindowsErrorTable, APathNotFoundDoesNotShowThatTheServerAnswered) {
+  // Wine gives 3 for a server it does not know, and 2 for a share; Windows gives 53 and 67.
+  for (const uint32_t code : {2u, 3u}) {
+    EXPECT_FALSE(FindWindowsNetworkError(code)->answered) << code;
+    const DiagnosisStep name = WindowsNetworkStep("name", code, "", "\\\\h\\KELDLNK\\", "x");
+    EXPECT_EQ(name.status, StepStatus::kSkipped);
+    EXPECT_EQ(name.found,
+              "Windows did not say whether the server answered; the data_share step shows what it "
+              "reported");
+  }
+  for (const uint32_t code : {5u, 65u, 67u}) EXPECT_TRUE(FindWindowsNetworkError(code)->answered);
 }
 
 TEST(WindowsErrorTable, AnHresultOfAWindowsErrorIsThatError) {
