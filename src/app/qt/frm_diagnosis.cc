@@ -18,8 +18,8 @@ namespace brimvale {
 
 namespace {
 
-// The marks' colours: those of the verdict for ok and failed, amber for a warning, grey for a
-// step that did not run.
+// The rows' colours: a failure in the verdict's red, a warning in amber, a step that did not run in
+// grey; a step that is ok in the list's own colour, its mark shown by its icon.
 QColor MarkColour(StepStatus status) {
   switch (status) {
     case StepStatus::kOk:
@@ -103,7 +103,7 @@ frmDiagnosis::frmDiagnosis(QWidget* parent)
 
   connect(cmdCopy_, &QPushButton::clicked, this, &frmDiagnosis::cmdCopy_Click);
   connect(cmdClose_, &QPushButton::clicked, this, &frmDiagnosis::reject);
-  resize(780, 600);
+  resize(800, 660);
 }
 
 frmDiagnosis::~frmDiagnosis() = default;
@@ -125,7 +125,7 @@ void frmDiagnosis::Collect() {
   for (const DiagnosisStep& step : progress.steps) {
     auto* item = new QListWidgetItem(MarkIcon(style(), step.status),
                                      QString::fromStdString(DiagnosisRowText(step)));
-    item->setForeground(MarkColour(step.status));
+    if (step.status != StepStatus::kOk) item->setForeground(MarkColour(step.status));
     item->setData(Qt::UserRole, QString::fromLatin1(StatusName(step.status)));
     lstDiagnosis_->addItem(item);
   }
@@ -138,7 +138,8 @@ void frmDiagnosis::Collect() {
       for (int row = 0; row < lstDiagnosis_->count(); ++row) {
         if (lstDiagnosis_->item(row)->text().contains(
                 QString::fromStdString("]  " + failure->id + "\n"))) {
-          lstDiagnosis_->scrollToItem(lstDiagnosis_->item(row), QAbstractItemView::PositionAtTop);
+          lstDiagnosis_->scrollToTop();
+          lstDiagnosis_->scrollToItem(lstDiagnosis_->item(row), QAbstractItemView::EnsureVisible);
           break;
         }
       }

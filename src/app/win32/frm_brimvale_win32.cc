@@ -45,8 +45,8 @@ constexpr int kGapCharacters = 2;
 // The diagnosis window: its class, its size at 96 dots per inch, its controls, and the message
 // by which the worker wakes it.
 constexpr wchar_t kDiagnosisClassName[] = L"BrimvaleDiagnosis";
-constexpr int kDiagnosisWidth = 780;
-constexpr int kDiagnosisHeight = 600;
+constexpr int kDiagnosisWidth = 800;
+constexpr int kDiagnosisHeight = 660;
 constexpr int kStatusId = 301;
 constexpr int kRowsId = 302;
 constexpr int kCopyId = 303;
@@ -804,11 +804,16 @@ void frmDiagnosis::Collect() {
   if (progress.finished) {
     ::EnableWindow(Control("cmdCopy"), TRUE);
     // The first failure is what to act on: show it.
+    ::SendMessageW(list, LB_SETTOPINDEX, 0, 0);
     if (const DiagnosisStep* failure = job_.report().FirstFailure()) {
       for (size_t row = 0; row < job_.report().steps.size() && row < rows_.size(); ++row) {
-        if (&job_.report().steps[row] == failure) {
-          ::SendMessageW(list, LB_SETTOPINDEX, row, 0);
-        }
+        if (&job_.report().steps[row] != failure) continue;
+        // Shown from the top when it fits, else with the failure at the top.
+        RECT client{};
+        RECT item{};
+        ::GetClientRect(list, &client);
+        ::SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item));
+        if (item.bottom > client.bottom) ::SendMessageW(list, LB_SETTOPINDEX, row, 0);
       }
     }
     if (ended_) ended_();
