@@ -95,7 +95,7 @@ std::string MappedPath(const DiagnosisContext& context, const std::string& share
   return MapSharePath(context.share_root, share_path).value_or(std::string());
 }
 
-Diagnosis RunDiagnosis() {
+Diagnosis RunDiagnosis(const DiagnosisObserver& observer) {
   using Check = DiagnosisStep (*)(DiagnosisContext&);
   static constexpr std::array<Check, kDiagnosisStepIds.size()> kChecks = {
       CheckConfiguration, CheckName,         CheckPort,        CheckLogon,
@@ -104,7 +104,14 @@ Diagnosis RunDiagnosis() {
   Diagnosis report;
   DiagnosisContext context;
   context.report = &report;
+  bool stopped = false;
   for (size_t at = 0; at < kChecks.size(); ++at) {
+    if (stopped) {
+      DiagnosisStep step = StepSkipped(kStoppedSkip);
+      step.id = kDiagnosisStepIds[at];
+      report.steps.push_back(std::move(step));
+      continue;
+    }
     const auto started = std::chrono::steady_clock::now();
     DiagnosisStep step;
     // A step's own failure is its finding; the steps after it still run.
@@ -125,6 +132,7 @@ Diagnosis RunDiagnosis() {
                   std::chrono::steady_clock::now() - started)
                   .count();
     report.steps.push_back(std::move(step));
+    if (observer && !observer(at, report.steps.back())) stopped = true;
   }
   return report;
 }

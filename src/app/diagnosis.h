@@ -8,7 +8,9 @@
 // host but one empty, uniquely named file per writable share, made and removed in its step.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,9 +49,18 @@ struct Diagnosis {
   int ExitCode() const;                       // 0 passed, 1 a step failed
 };
 
+// Told of each step as soon as it is done, with its index in kDiagnosisStepIds, on the thread that
+// runs the diagnosis; its answer says whether to go on. Must not raise.
+using DiagnosisObserver = std::function<bool(size_t index, const DiagnosisStep& step)>;
+
+// The reason a step gives that was not run because the diagnosis was stopped.
+inline constexpr const char* kStoppedSkip = "the diagnosis was stopped before this step";
+
 // Runs every step against the configuration in the temporary directory, through the process's
-// platform. Never raises: an error inside a step fails that step with its number and text.
-Diagnosis RunDiagnosis();
+// platform. Never raises: an error inside a step fails that step with its number and text. With an
+// observer, each step is reported as it ends; when the observer answers false, the steps not yet
+// run are skipped with kStoppedSkip (and not reported), so the diagnosis still holds every step.
+Diagnosis RunDiagnosis(const DiagnosisObserver& observer = nullptr);
 
 }  // namespace brimvale
 

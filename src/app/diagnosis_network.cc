@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/diagnosis_steps.h"
+#include "app/diagnosis_windows_errors.h"
 #include "state/c_system.h"
 
 #if !defined(_WIN32)
@@ -130,6 +132,21 @@ int Connect(const std::string& address, uint16_t port, Clock::time_point deadlin
 
 #endif
 
+#if defined(_WIN32)
+
+// A network step on Windows, which resolves, connects and logs on by itself: what the error of
+// opening the system share says about it, through the one table of Windows's errors.
+DiagnosisStep WindowsStep(DiagnosisContext& context, std::string_view step) {
+  if (!context.share_error_known) {
+    context.share_error = WindowsShareError(SystemShareOf(context), &context.share_error_text);
+    context.share_error_known = true;
+  }
+  return WindowsNetworkStep(step, context.share_error, context.share_error_text,
+                            SystemShareOf(context), context.catalog_path);
+}
+
+#endif
+
 }  // namespace
 
 DiagnosisStep CheckName(DiagnosisContext& context) {
@@ -150,9 +167,9 @@ DiagnosisStep CheckName(DiagnosisContext& context) {
                           context.catalog_path + ".");
   }
 #if defined(_WIN32)
-  return StepSkipped(
-      "Windows resolves the name itself here; the data_share step shows whether "
-      "the server answers");
+  DiagnosisStep step = WindowsStep(context, "name");
+  context.name_ok = step.status == StepStatus::kOk;
+  return step;
 #else
   const SmbEndpoint endpoint = Endpoint(context);
   const std::shared_ptr<Lookup> lookup = Resolve(endpoint.host, context.timeout_ms);
@@ -188,9 +205,9 @@ DiagnosisStep CheckPort(DiagnosisContext& context) {
   if (!context.server_known) return StepSkipped("Server is not configured");
   if (!context.share_root.empty()) return StepSkipped(kShareRootSkip);
 #if defined(_WIN32)
-  return StepSkipped(
-      "Windows connects to the server itself here; the data_share step shows "
-      "whether it answers");
+  DiagnosisStep step = WindowsStep(context, "port");
+  context.port_ok = step.status == StepStatus::kOk;
+  return step;
 #else
   if (!context.name_ok) return StepSkipped("the server's name did not resolve");
   const SmbEndpoint endpoint = Endpoint(context);
@@ -241,7 +258,11 @@ DiagnosisStep CheckPort(DiagnosisContext& context) {
 DiagnosisStep CheckLogon(DiagnosisContext& context) {
   if (!context.server_known) return StepSkipped("Server is not configured");
   if (!context.share_root.empty()) return StepSkipped(kShareRootSkip);
-#if !BRIMVALE_HAVE_SMB
+#if defined(_WIN32)
+  DiagnosisStep step = WindowsStep(context, "logon");
+  context.logon_ok = step.status == StepStatus::kOk;
+  return step;
+#elif !BRIMVALE_HAVE_SMB
   return StepSkipped(
       "this build has no SMB client of its own; the data_share step shows "
       "whether the logon works");

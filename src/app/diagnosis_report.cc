@@ -79,4 +79,46 @@ std::string DiagnosisJson(const Diagnosis& diagnosis, bool redact) {
   return out;
 }
 
+const char* StepMark(StepStatus status) {
+  switch (status) {
+    case StepStatus::kOk:
+      return "[ok]";
+    case StepStatus::kWarning:
+      return "[warning]";
+    case StepStatus::kFailed:
+      return "[failed]";
+    case StepStatus::kSkipped:
+      return "[skipped]";
+  }
+  return "[failed]";
+}
+
+std::string DiagnosisRowText(const DiagnosisStep& step) {
+  std::string row = std::string(StepMark(step.status)) + "  " + step.id + "\n";
+  row += "found:  " + ShownText(step.found);
+  if (step.status == StepStatus::kWarning || step.status == StepStatus::kFailed) {
+    row += "\ncause:  " + ShownText(step.cause);
+    row += "\nremedy: " + ShownText(step.remedy);
+  }
+  return row;
+}
+
+std::string DiagnosisStatusLine(size_t steps_done, bool running, const Diagnosis& finished) {
+  const size_t total = kDiagnosisStepIds.size();
+  if (running) {
+    std::string line = "Diagnosing: " + std::to_string(steps_done) + " of " +
+                       std::to_string(total) + " steps done";
+    if (steps_done < total) line += std::string(", now ") + kDiagnosisStepIds[steps_done] + " ...";
+    return line;
+  }
+  if (finished.steps.empty()) return std::string();
+  if (steps_done < finished.steps.size()) {
+    return "Diagnosis stopped after " + std::to_string(steps_done) + " of " +
+           std::to_string(total) + " steps";
+  }
+  const DiagnosisStep* failure = finished.FirstFailure();
+  return failure == nullptr ? "Diagnosis: passed"
+                            : "Diagnosis: not passed, first failure: " + failure->id;
+}
+
 }  // namespace brimvale

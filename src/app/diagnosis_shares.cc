@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/diagnosis_steps.h"
+#include "app/diagnosis_windows_errors.h"
 #include "platform/error.h"
 #include "state/process_state.h"
 
@@ -67,6 +68,15 @@ DiagnosisStep CheckShare(DiagnosisContext& context, const std::string& root,
   const std::string where = mapped.empty() ? root : root + " (mapped to " + mapped + ")";
   const std::optional<FileAttributes> attributes = platform.Stat(root);
   if (!attributes || !attributes->directory) {
+#if defined(_WIN32)
+    // Windows says why, through the one table of its errors.
+    if (mapped.empty()) {
+      std::string description;
+      if (const uint32_t error = WindowsShareError(root, &description); error != 0) {
+        return WindowsErrorStep(error, description, root, context.catalog_path);
+      }
+    }
+#endif
     return StepFailed(
         "the " + std::string(role.name) + " " + where + " was not found",
         mapped.empty()

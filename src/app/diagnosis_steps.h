@@ -52,6 +52,11 @@ struct DiagnosisContext {
   bool port_ok = false;
   bool logon_ok = false;
   std::vector<std::string> addresses;
+  // Windows: the error of opening the system share (0: it answered) and the system's words for
+  // it, learnt once by the first network step (diagnosis_windows_errors.h).
+  bool share_error_known = false;
+  uint32_t share_error = 0;
+  std::string share_error_text;
 
   // the host
   bool system_share_ok = false;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/qt/frm_diagnosis.h"
 #include "app/qt/list_clipboard.h"
 #include "app/qt/tab_columns_delegate.h"
 #include "app/run_sequence.h"
@@ -161,6 +162,12 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
   Label2_ = Control<QLabel>(this, "Label2");
   lblOS_ = Control<QLabel>(this, "lblOS");
   lblVerdict_ = MakeTextLine(this, "lblVerdict", WindowControl("Label2").points);
+  // Beside the verdict: the diagnosis, for a run that did not pass; last in the tab order.
+  cmdDiagnose_ = MakeButton(this, "cmdDiagnose", tr("&Diagnose..."));
+  cmdDiagnose_->setToolTip(
+      tr("Check each step from this computer to the data, and say what to change"));
+  cmdDiagnose_->setEnabled(false);
+  QWidget::setTabOrder(focus_order.back(), cmdDiagnose_);
   new TabColumnsDelegate(lists_[1]);
   new TabColumnsDelegate(lists_[2]);
 
@@ -175,6 +182,9 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
   top->addWidget(cmdPrint_);
   top->addSpacing(cmdStart_->fontMetrics().averageCharWidth() * 3);
   top->addWidget(lblOS_, 1);
+  auto* verdict = new QHBoxLayout;
+  verdict->addWidget(lblVerdict_, 1);
+  verdict->addWidget(cmdDiagnose_, 0, Qt::AlignTop);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(Label2_, 1);
   bottom->addWidget(cmdExit_, 0, Qt::AlignBottom);
@@ -189,7 +199,7 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
   grid->addWidget(lists_[2], 2, 2);
   grid->addWidget(Label1_[3], 3, 1, 1, 2);
   grid->addWidget(lists_[3], 4, 1, 1, 2);
-  grid->addWidget(lblVerdict_, 5, 0, 1, 3);
+  grid->addLayout(verdict, 5, 0, 1, 3);
   grid->addLayout(bottom, 6, 0, 1, 3);
   grid->setColumnStretch(0, WindowControl("List1").width);
   grid->setColumnStretch(1, WindowControl("List2").width);
@@ -206,6 +216,7 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
 
   connect(cmdStart_, &QPushButton::clicked, this, &frmBrimvale::cmdStart_Click);
   connect(cmdExit_, &QPushButton::clicked, this, &frmBrimvale::cmdExit_Click);
+  connect(cmdDiagnose_, &QPushButton::clicked, this, &frmBrimvale::cmdDiagnose_Click);
 
   sink_.SetObserver([this](ListId list, const std::string& line) { ShowLine(list, line); });
   Process().sink = &sink_;
@@ -228,6 +239,9 @@ frmBrimvale::frmBrimvale(QWidget* parent) : QWidget(parent), previous_sink_(Proc
 }
 
 frmBrimvale::~frmBrimvale() {
+  // A diagnosis in progress ends (after its step) before the process's state is put back.
+  delete diagnosis_;
+  diagnosis_ = nullptr;
   run_.reset();
   SetCriticalMessageHook(nullptr);
   Process().line_test_progress = nullptr;
@@ -244,10 +258,11 @@ void frmBrimvale::ShowLine(ListId list, const std::string& line) {
 }
 
 void frmBrimvale::cmdStart_Click() {
-  if (running_ || !run_) return;
+  if (running_ || diagnosing() || !run_) return;
   running_ = true;
   const bool had_focus = cmdStart_->hasFocus();
   cmdStart_->setEnabled(false);
+  cmdDiagnose_->setEnabled(false);
   bool failed = false;
   {
     WaitCursor wait;
@@ -268,6 +283,7 @@ void frmBrimvale::cmdStart_Click() {
   lblOS_->setText(ShownText(run_->lblOS()));
   lblVerdict_->setText(ShownText(run_->Verdict()));
   SetTextColor(lblVerdict_, run_->Passed() ? kPassed : kNotPassed);
+  cmdDiagnose_->setEnabled(!run_->Passed());
   if (failed && run_->failure()) {
     QMessageBox::critical(this, QString::fromLatin1(kApplicationTitle),
                           HostText(RunErrorMessage(ShownError(*run_->failure()))));
@@ -275,6 +291,27 @@ void frmBrimvale::cmdStart_Click() {
 }
 
 void frmBrimvale::cmdExit_Click() { close(); }
+
+bool frmBrimvale::diagnosing() const { return diagnosis_ != nullptr && diagnosis_->running(); }
+
+void frmBrimvale::cmdDiagnose_Click() {
+  if (running_ || diagnosing() || !run_) return;
+  if (diagnosis_ == nullptr) {
+    diagnosis_ = new frmDiagnosis(this);
+    diagnosis_->setWindowFlag(Qt::Window);
+    connect(diagnosis_, &frmDiagnosis::diagnosisEnded, this, &frmBrimvale::DiagnosisEnded);
+  }
+  // The diagnosis has the process's state to itself until it ends.
+  cmdStart_->setEnabled(false);
+  cmdDiagnose_->setEnabled(false);
+  diagnosis_->Run();
+}
+
+void frmBrimvale::DiagnosisEnded() {
+  cmdStart_->setEnabled(true);
+  cmdDiagnose_->setEnabled(!run_->Passed());
+  if (close_requested_) close();
+}
 
 void frmBrimvale::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -292,6 +329,13 @@ void frmBrimvale::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (diagnosing()) {
+    close_requested_ = true;
+    diagnosis_->RequestStop();
+    event->ignore();
+    return;
+  }
+  if (diagnosis_ != nullptr) diagnosis_->close();
   if (run_) run_->Unload();
   event->accept();
 }

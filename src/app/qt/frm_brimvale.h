@@ -2,11 +2,13 @@
 #define BRIMVALE_APP_QT_FRM_BRIMVALE_H_
 
 // The test window: three buttons, four lists, their headings, the log location, the OS label and
-// a status line with the last run's verdict. A thin shell over RunSequence, which makes every text
-// the window shows; while it lives it is the process's progress sink and shows the data layer's
-// critical messages.
+// a status line with the last run's verdict, beside it "Diagnose...", which after a run that did
+// not pass opens the diagnosis (frmDiagnosis). A thin shell over RunSequence, which makes every
+// text the window shows; while it lives it is the process's progress sink and shows the data
+// layer's critical messages.
 //
-// Controls carry their names as object names (cmdStart, List1, Label1_0, lblVerdict ...). The
+// Controls carry their names as object names (cmdStart, List1, Label1_0, lblVerdict,
+// cmdDiagnose ...). The
 // layout keeps the original arrangement and grows the lists with the window.
 
 #include <QSize>
@@ -25,6 +27,7 @@ class QPushButton;
 namespace brimvale {
 
 class RunSequence;
+class frmDiagnosis;
 
 class frmBrimvale : public QWidget {
   Q_OBJECT
@@ -43,10 +46,14 @@ class frmBrimvale : public QWidget {
 
   // Whether a run is in progress (Start is disabled meanwhile).
   bool running() const { return running_; }
+  // Whether a diagnosis is in progress (Start is disabled meanwhile too).
+  bool diagnosing() const;
+  // The diagnosis window, once Diagnose opened it (nullptr before).
+  frmDiagnosis* diagnosis() const { return diagnosis_; }
 
  protected:
-  // Unload: releases the own data layer instance. During a run the window stays until the
-  // current step returns; the run then ends and the window closes.
+  // Unload: releases the own data layer instance. During a run (or a diagnosis) the window stays
+  // until the current step returns; the run then ends and the window closes.
   void closeEvent(QCloseEvent* event) override;
   // Enter presses Start, the default button, unless another button has the focus.
   void keyPressEvent(QKeyEvent* event) override;
@@ -59,6 +66,10 @@ class frmBrimvale : public QWidget {
   // act on it.
   void cmdStart_Click();
   void cmdExit_Click();
+  // Opens the diagnosis window and runs the diagnosis there, off the window's thread; Start and
+  // Diagnose are disabled until it ends.
+  void cmdDiagnose_Click();
+  void DiagnosisEnded();
 
   void ShowLine(ListId list, const std::string& line);
 
@@ -70,6 +81,8 @@ class frmBrimvale : public QWidget {
   QLabel* Label2_;
   QLabel* lblOS_;
   QLabel* lblVerdict_;
+  QPushButton* cmdDiagnose_;
+  frmDiagnosis* diagnosis_ = nullptr;
 
   MemorySink sink_;
   ProgressSink* previous_sink_;

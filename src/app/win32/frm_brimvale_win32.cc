@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/diagnosis_report.h"
 #include "app/run_report.h"
 #include "app/run_sequence.h"
 #include "app/run_verdict.h"
@@ -35,6 +36,24 @@ constexpr int32_t kVerdictHeight = 360;
 constexpr int32_t kWindowHeightTwips = kVerdictTop + kVerdictHeight;
 constexpr COLORREF kPassed = RGB(0, 100, 0);
 constexpr COLORREF kNotPassed = RGB(128, 0, 0);
+// Beside the verdict, at its right end: Diagnose.
+constexpr int kDiagnoseId = 201;
+constexpr int32_t kDiagnoseWidth = 1500;
+// Room between the widest field of a column of List2 or List3 and the next column, in average
+// characters (as the window of the other builds).
+constexpr int kGapCharacters = 2;
+// The diagnosis window: its class, its size at 96 dots per inch, its controls, and the message
+// by which the worker wakes it.
+constexpr wchar_t kDiagnosisClassName[] = L"BrimvaleDiagnosis";
+constexpr int kDiagnosisWidth = 800;
+constexpr int kDiagnosisHeight = 660;
+constexpr int kStatusId = 301;
+constexpr int kRowsId = 302;
+constexpr int kCopyId = 303;
+constexpr int kCloseId = 304;
+constexpr UINT kCollectMessage = WM_APP + 1;
+// The most a row of an owner-drawn list box may be high.
+constexpr int kMaxRowHeight = 255;
 
 std::wstring Wide(std::string_view host_text) {
   const std::u16string wide = Cp1252ToUtf16(host_text);
@@ -103,6 +122,73 @@ std::wstring ListItem(HWND list, int index) {
   return text;
 }
 
+// UTF-16 of UTF-8 text (the diagnosis's rows and report).
+std::wstring WideUtf8(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        length);
+  return wide;
+}
+
+std::vector<std::wstring> Fields(const std::wstring& text) {
+  std::vector<std::wstring> fields;
+  size_t start = 0;
+  for (size_t tab = text.find(L'\t'); tab != std::wstring::npos; tab = text.find(L'\t', start)) {
+    fields.push_back(text.substr(start, tab - start));
+    start = tab + 1;
+  }
+  fields.push_back(text.substr(start));
+  return fields;
+}
+
+bool IsColumnList(int id) { return id == ControlId("List2") || id == ControlId("List3"); }
+
+// The left and right margins of a list box's text.
+constexpr int kTextMargin = 2;
+
+// Where field (of fields) of a row is drawn: from its column's stop to the next stop, the last
+// one to the row's end.
+RECT FieldRect(const RECT& row, const std::vector<int>& stops, size_t field, size_t fields) {
+  RECT rect = row;
+  rect.left = row.left + kTextMargin + (field < stops.size() ? stops[field] : 0);
+  if (field + 1 < fields && field + 1 < stops.size()) {
+    rect.right = row.left + kTextMargin + stops[field + 1];
+  } else {
+    rect.right = row.right - kTextMargin;
+  }
+  return rect;
+}
+
+// Puts text on the clipboard as Unicode text.
+void PutOnClipboard(HWND owner, const std::wstring& text) {
+  if (!::OpenClipboard(owner)) return;
+  ::EmptyClipboard();
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
+    ::GlobalUnlock(memory);
+    if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) ::GlobalFree(memory);
+  }
+  ::CloseClipboard();
+}
+
+COLORREF MarkColour(StepStatus status) {
+  switch (status) {
+    case StepStatus::kOk:
+      return kPassed;
+    case StepStatus::kWarning:
+      return RGB(150, 80, 0);
+    case StepStatus::kFailed:
+      return kNotPassed;
+    case StepStatus::kSkipped:
+      return RGB(96, 96, 96);
+  }
+  return kNotPassed;
+}
+
 // Start presses and keys that waited while a run had the thread.
 void DropPendingInput() {
   MSG message;
@@ -116,6 +202,7 @@ void DropPendingInput() {
 
 int ControlId(const char* name) {
   if (std::string_view(name) == "lblVerdict") return kVerdictId;
+  if (std::string_view(name) == "cmdDiagnose") return kDiagnoseId;
   for (size_t i = 0; i < kWindowControls.size(); ++i) {
     if (std::string_view(Spec(i).name) == name) return kFirstId + static_cast<int>(i);
   }
@@ -156,8 +243,13 @@ frmBrimvale::frmBrimvale() : previous_sink_(Process().sink) {
         break;
       case ControlKind::kList:
         control_class = L"LISTBOX";
-        style |= WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS |
-                 LBS_EXTENDEDSEL | LBS_NOTIFY;
+        style |= WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL | LBS_NOTIFY;
+        // List2 and List3 draw their fields in columns themselves; their text stays as it is.
+        if (IsColumnList(kFirstId + static_cast<int>(i))) {
+          style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
+        } else {
+          style |= LBS_USETABSTOPS;
+        }
         ex_style = WS_EX_CLIENTEDGE;
         break;
       case ControlKind::kLabel:
@@ -170,6 +262,11 @@ frmBrimvale::frmBrimvale() : previous_sink_(Process().sink) {
   }
   ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 10, 10,
                     window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kVerdictId)), instance,
+                    nullptr);
+  // Last in the tab order; enabled after a run that did not pass.
+  ::CreateWindowExW(0, L"BUTTON", L"&Diagnose...",
+                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, 0, 10, 10,
+                    window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kDiagnoseId)), instance,
                     nullptr);
   // The button is part of the window but has no action.
   ::EnableWindow(Control("cmdPrint"), FALSE);
@@ -193,6 +290,8 @@ frmBrimvale::frmBrimvale() : previous_sink_(Process().sink) {
 }
 
 frmBrimvale::~frmBrimvale() {
+  // A diagnosis in progress ends (after its step) before the process's state is put back.
+  diagnosis_.reset();
   run_.reset();
   SetCriticalMessageHook(nullptr);
   Process().sink = previous_sink_;
@@ -243,13 +342,28 @@ void frmBrimvale::Layout() {
       w = std::max(w, static_cast<int>(extent.cx) + 2);
     }
     ::MoveWindow(control, x, y, w, h, FALSE);
+    if (IsColumnList(kFirstId + static_cast<int>(i))) {
+      // An owner-drawn row is as high as the list's font.
+      TEXTMETRICW metrics{};
+      HGDIOBJ previous = ::SelectObject(dc, font);
+      ::GetTextMetricsW(dc, &metrics);
+      ::SelectObject(dc, previous);
+      ::SendMessageW(control, LB_SETITEMHEIGHT, 0, metrics.tmHeight);
+    }
   }
   HWND verdict = ::GetDlgItem(window_, kVerdictId);
   ::SendMessageW(verdict, WM_SETFONT, reinterpret_cast<WPARAM>(label_fonts_[1]), FALSE);
   ::MoveWindow(verdict, ::MulDiv(360, width, kClientWidthTwips),
                ::MulDiv(kVerdictTop, height, kWindowHeightTwips),
-               ::MulDiv(kClientWidthTwips - 720, width, kClientWidthTwips),
+               ::MulDiv(kClientWidthTwips - 960 - kDiagnoseWidth, width, kClientWidthTwips),
                ::MulDiv(kVerdictHeight - 60, height, kWindowHeightTwips), FALSE);
+  HWND diagnose = ::GetDlgItem(window_, kDiagnoseId);
+  ::SendMessageW(diagnose, WM_SETFONT, reinterpret_cast<WPARAM>(control_font_), FALSE);
+  ::MoveWindow(diagnose,
+               ::MulDiv(kClientWidthTwips - 360 - kDiagnoseWidth, width, kClientWidthTwips),
+               ::MulDiv(kVerdictTop - 15, height, kWindowHeightTwips),
+               ::MulDiv(kDiagnoseWidth, width, kClientWidthTwips),
+               ::MulDiv(kVerdictHeight - 30, height, kWindowHeightTwips), FALSE);
   ::ReleaseDC(window_, dc);
   ::InvalidateRect(window_, nullptr, TRUE);
 }
@@ -272,7 +386,31 @@ LRESULT frmBrimvale::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (HIWORD(wparam) == BN_CLICKED) {
         if (LOWORD(wparam) == ControlId("cmdStart")) cmdStart_Click();
         if (LOWORD(wparam) == ControlId("cmdExit")) ::SendMessageW(window_, WM_CLOSE, 0, 0);
+        if (LOWORD(wparam) == kDiagnoseId) cmdDiagnose_Click();
         return 0;
+      }
+      break;
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+      if (item->CtlType == ODT_LISTBOX && IsColumnList(static_cast<int>(item->CtlID))) {
+        item->itemHeight = static_cast<UINT>(::MulDiv(13, static_cast<int>(dpi_), 96));
+        return TRUE;
+      }
+      break;
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (item->CtlType == ODT_LISTBOX && IsColumnList(static_cast<int>(item->CtlID))) {
+        DrawColumns(*item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_SETCURSOR:
+      // During a run the window handles its messages, and shows that it is busy.
+      if (running_) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
       }
       break;
     case WM_CTLCOLORSTATIC: {
@@ -303,12 +441,24 @@ LRESULT frmBrimvale::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       Layout();
+      RemeasureColumns();
       return 0;
     }
     case WM_CLOSE:
-      // Unload: refused while a run is in progress.
-      if (running_) return 0;
+      // Unload. During a run or a diagnosis it is asked to end after its current step; the window
+      // closes then.
+      if (running_) {
+        close_requested_ = true;
+        run_->RequestStop();
+        return 0;
+      }
+      if (diagnosing()) {
+        close_requested_ = true;
+        diagnosis_->RequestStop();
+        return 0;
+      }
       if (run_) run_->Unload();
+      diagnosis_.reset();
       ::DestroyWindow(window_);
       return 0;
     case WM_NCDESTROY:
@@ -325,11 +475,138 @@ void frmBrimvale::ShowLine(ListId list, const std::string& line) {
   if (window_ == nullptr) return;
   HWND box =
       ::GetDlgItem(window_, ControlId(("List" + std::to_string(static_cast<int>(list))).c_str()));
-  const LRESULT index = ::SendMessageW(
-      box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(ShownEntry(list, line)).c_str()));
+  const std::wstring text = Wide(ShownEntry(list, line));
+  const LRESULT index =
+      ::SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  if (IsColumnList(::GetDlgCtrlID(box)) && MeasureColumns(::GetDlgCtrlID(box), text)) {
+    ::InvalidateRect(box, nullptr, TRUE);
+  }
   ::SendMessageW(box, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
-  // Paint the new line now; clicks and keys wait until the run is over.
+  // Paint the new line and handle the window's messages now: Start is disabled, so its presses
+  // are dropped rather than waiting for the end of the run, and a close asks the run to stop.
   ::UpdateWindow(box);
+  PumpMessages();
+}
+
+void frmBrimvale::PumpMessages() {
+  MSG message;
+  while (window_ != nullptr && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that waits for it
+      return;
+    }
+    if (PreTranslate(message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+bool frmBrimvale::PreTranslate(MSG& message) {
+  if (TranslateCopyKey(message)) return true;
+  if (diagnosis_ != nullptr && diagnosis_->handle() != nullptr &&
+      ::IsDialogMessageW(diagnosis_->handle(), &message)) {
+    return true;
+  }
+  return window_ != nullptr && ::IsDialogMessageW(window_, &message);
+}
+
+std::vector<int>& frmBrimvale::Columns(int id) {
+  return columns_[id == ControlId("List2") ? 0 : 1];
+}
+
+bool frmBrimvale::MeasureColumns(int id, const std::wstring& text) {
+  if (text.find(L'\t') == std::wstring::npos) return false;
+  std::vector<int>& widths = Columns(id);
+  const std::vector<std::wstring> fields = Fields(text);
+  bool grew = false;
+  if (widths.size() < fields.size()) {
+    widths.resize(fields.size(), 0);
+    grew = true;
+  }
+  HWND list = ::GetDlgItem(window_, id);
+  HDC dc = ::GetDC(list);
+  HGDIOBJ previous = ::SelectObject(dc, control_font_);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, fields[i].c_str(), static_cast<int>(fields[i].size()), &extent);
+    if (extent.cx > widths[i]) {
+      widths[i] = extent.cx;
+      grew = true;
+    }
+  }
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(list, dc);
+  return grew;
+}
+
+void frmBrimvale::RemeasureColumns() {
+  for (const char* name : {"List2", "List3"}) {
+    const int id = ControlId(name);
+    Columns(id).clear();
+    HWND list = ::GetDlgItem(window_, id);
+    const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (int row = 0; row < count; ++row) MeasureColumns(id, ListItem(list, row));
+    ::InvalidateRect(list, nullptr, TRUE);
+  }
+}
+
+std::vector<int> frmBrimvale::ColumnStops(int id) const {
+  const std::vector<int>& widths = columns_[id == ControlId("List2") ? 0 : 1];
+  HWND list = ::GetDlgItem(window_, id);
+  HDC dc = ::GetDC(list);
+  HGDIOBJ previous = ::SelectObject(dc, control_font_);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(list, dc);
+  const int gap = metrics.tmAveCharWidth * kGapCharacters;
+  std::vector<int> stops;
+  int x = 0;
+  for (int width : widths) {
+    stops.push_back(x);
+    x += width + gap;
+  }
+  return stops;
+}
+
+std::vector<RECT> frmBrimvale::FieldRects(const char* name, int row) const {
+  const int id = ControlId(name);
+  HWND list = ::GetDlgItem(window_, id);
+  RECT item{};
+  ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  const std::vector<int> stops = ColumnStops(id);
+  const size_t fields = Fields(ListItem(list, row)).size();
+  std::vector<RECT> rects;
+  for (size_t field = 0; field < fields; ++field) {
+    rects.push_back(FieldRect(item, stops, field, fields));
+  }
+  return rects;
+}
+
+void frmBrimvale::DrawColumns(const DRAWITEMSTRUCT& item) {
+  HDC dc = item.hDC;
+  if (item.itemID == static_cast<UINT>(-1)) {
+    if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &item.rcItem);
+    return;
+  }
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  ::FillRect(dc, &item.rcItem,
+             selected ? ::GetSysColorBrush(COLOR_HIGHLIGHT)
+                      : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  const int saved = ::SaveDC(dc);
+  ::SelectObject(dc, control_font_);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
+  const std::vector<std::wstring> fields =
+      Fields(ListItem(item.hwndItem, static_cast<int>(item.itemID)));
+  const std::vector<int> stops = ColumnStops(static_cast<int>(item.CtlID));
+  for (size_t field = 0; field < fields.size(); ++field) {
+    RECT rect = FieldRect(item.rcItem, stops, field, fields.size());
+    ::DrawTextW(dc, fields[field].c_str(), static_cast<int>(fields[field].size()), &rect,
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  ::RestoreDC(dc, saved);
+  if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &item.rcItem);
 }
 
 void frmBrimvale::Present(const std::string& text, const std::string& title) {
@@ -338,11 +615,12 @@ void frmBrimvale::Present(const std::string& text, const std::string& title) {
 }
 
 void frmBrimvale::cmdStart_Click() {
-  if (running_ || !run_) return;
+  if (running_ || diagnosing() || !run_) return;
   running_ = true;
   HWND start = Control("cmdStart");
   const bool had_focus = ::GetFocus() == start;
   ::EnableWindow(start, FALSE);
+  ::EnableWindow(Control("cmdDiagnose"), FALSE);
   bool failed = false;
   HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   try {
@@ -355,11 +633,35 @@ void frmBrimvale::cmdStart_Click() {
   ::EnableWindow(start, TRUE);
   if (had_focus) ::SetFocus(start);
   running_ = false;
+  if (close_requested_) {
+    // Closed during the run, which ended after its current step: the window closes now.
+    ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    return;
+  }
   ::SetWindowTextW(Control("lblOS"), Wide(ShownLine(run_->lblOS())).c_str());
   ::SetWindowTextW(::GetDlgItem(window_, kVerdictId), Wide(ShownLine(run_->Verdict())).c_str());
+  ::EnableWindow(Control("cmdDiagnose"), run_->Passed() ? FALSE : TRUE);
   if (failed && run_->failure()) {
     Present(RunErrorMessage(ShownError(*run_->failure()), "\r\n"), kApplicationTitle);
   }
+}
+
+void frmBrimvale::cmdDiagnose_Click() {
+  if (running_ || diagnosing() || !run_ || !::IsWindowEnabled(Control("cmdDiagnose"))) return;
+  if (diagnosis_ == nullptr) {
+    diagnosis_ = std::make_unique<frmDiagnosis>(window_, [this] { DiagnosisEnded(); });
+  }
+  if (diagnosis_->handle() == nullptr) return;
+  // The diagnosis has the process's state to itself until it ends.
+  ::EnableWindow(Control("cmdStart"), FALSE);
+  ::EnableWindow(Control("cmdDiagnose"), FALSE);
+  diagnosis_->Run();
+}
+
+void frmBrimvale::DiagnosisEnded() {
+  ::EnableWindow(Control("cmdStart"), TRUE);
+  ::EnableWindow(Control("cmdDiagnose"), run_ && !run_->Passed() ? TRUE : FALSE);
+  if (close_requested_) ::PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
 bool frmBrimvale::TranslateCopyKey(const MSG& message) {
@@ -381,16 +683,326 @@ bool frmBrimvale::TranslateCopyKey(const MSG& message) {
   }
   std::wstring text;
   for (int index : indexes) text += ListItem(list, index) + L"\r\n";
-  if (!::OpenClipboard(window_)) return true;
-  ::EmptyClipboard();
-  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-    std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
-    ::GlobalUnlock(memory);
-    if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) ::GlobalFree(memory);
-  }
-  ::CloseClipboard();
+  PutOnClipboard(window_, text);
   return true;
+}
+
+frmDiagnosis::frmDiagnosis(HWND owner, std::function<void()> ended)
+    : ended_(std::move(ended)), job_([this] {
+        // On the worker thread: the rows are added on the window's own thread.
+        ::PostMessageW(window_, kCollectMessage, 0, 0);
+      }) {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  static const bool registered = [instance] {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = WindowProc;
+    window_class.hInstance = instance;
+    window_class.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    if (window_class.hIcon == nullptr) window_class.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = kDiagnosisClassName;
+    return ::RegisterClassExW(&window_class) != 0;
+  }();
+  if (!registered) return;
+  const std::wstring title = L"Diagnosis - " + Wide(kWindowTitle);
+  window_ = ::CreateWindowExW(kExStyle, kDiagnosisClassName, title.c_str(), kStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, kDiagnosisWidth, kDiagnosisHeight, owner, nullptr,
+                              instance, this);
+  if (window_ == nullptr) return;
+  dpi_ = WindowDpi(window_);
+  font_ = MakeFont(kControlPoints, false, dpi_);
+  bold_ = MakeFont(kControlPoints, true, dpi_);
+  struct Child {
+    const wchar_t* control_class;
+    const wchar_t* caption;
+    DWORD style;
+    DWORD ex_style;
+    int id;
+  };
+  const Child children[] = {
+      {L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, kStatusId},
+      {L"LISTBOX", L"",
+       WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS |
+           LBS_NOTIFY,
+       WS_EX_CLIENTEDGE, kRowsId},
+      {L"BUTTON", L"&Copy", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, kCopyId},
+      {L"BUTTON", L"C&lose", WS_TABSTOP | BS_PUSHBUTTON, 0, kCloseId},
+  };
+  for (const Child& child : children) {
+    HWND control = ::CreateWindowExW(child.ex_style, child.control_class, child.caption,
+                                     WS_CHILD | WS_VISIBLE | child.style, 0, 0, 10, 10, window_,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.id)),
+                                     instance, nullptr);
+    ::SendMessageW(control, WM_SETFONT,
+                   reinterpret_cast<WPARAM>(child.id == kStatusId ? bold_ : font_), FALSE);
+  }
+  RECT frame{0, 0, ::MulDiv(kDiagnosisWidth, static_cast<int>(dpi_), 96),
+             ::MulDiv(kDiagnosisHeight, static_cast<int>(dpi_), 96)};
+  ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  ::SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout();
+}
+
+frmDiagnosis::~frmDiagnosis() {
+  if (job_.running()) {
+    job_.RequestStop();
+    job_.Wait();
+  }
+  if (window_ != nullptr) ::DestroyWindow(window_);
+  for (HFONT font : {font_, bold_}) {
+    if (font != nullptr) ::DeleteObject(font);
+  }
+}
+
+HWND frmDiagnosis::Control(const char* name) const {
+  const std::string_view wanted(name);
+  const int id = wanted == "lblDiagnosis"   ? kStatusId
+                 : wanted == "lstDiagnosis" ? kRowsId
+                 : wanted == "cmdCopy"      ? kCopyId
+                 : wanted == "cmdClose"     ? kCloseId
+                                            : 0;
+  return ::GetDlgItem(window_, id);
+}
+
+bool frmDiagnosis::Run() {
+  if (window_ == nullptr || !job_.Start()) return false;
+  rows_.clear();
+  statuses_.clear();
+  ::SendMessageW(Control("lstDiagnosis"), LB_RESETCONTENT, 0, 0);
+  ::EnableWindow(Control("cmdCopy"), FALSE);
+  ShowStatus();
+  ::ShowWindow(window_, SW_SHOWNORMAL);
+  ::SetActiveWindow(window_);
+  return true;
+}
+
+std::wstring frmDiagnosis::ClipboardText() const {
+  if (job_.report().steps.empty()) return std::wstring();
+  std::wstring text;
+  for (const wchar_t c : WideUtf8(DiagnosisText(job_.report(), false))) {
+    if (c == L'\n') text += L'\r';
+    text += c;
+  }
+  return text;
+}
+
+void frmDiagnosis::Collect() {
+  if (!job_.running()) return;  // a wake-up after the end was collected
+  const DiagnosisJob::Progress progress = job_.Poll();
+  HWND list = Control("lstDiagnosis");
+  for (const DiagnosisStep& step : progress.steps) {
+    rows_.push_back(WideUtf8(DiagnosisRowText(step)));
+    statuses_.push_back(step.status);
+    const LRESULT row =
+        ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rows_.back().c_str()));
+    ::SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+  }
+  ShowStatus();
+  if (progress.finished) {
+    ::EnableWindow(Control("cmdCopy"), TRUE);
+    // The first failure is what to act on: show it.
+    ::SendMessageW(list, LB_SETTOPINDEX, 0, 0);
+    if (const DiagnosisStep* failure = job_.report().FirstFailure()) {
+      for (size_t row = 0; row < job_.report().steps.size() && row < rows_.size(); ++row) {
+        if (&job_.report().steps[row] != failure) continue;
+        // Shown from the top when it fits, else with the failure at the top.
+        RECT client{};
+        RECT item{};
+        ::GetClientRect(list, &client);
+        ::SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item));
+        if (item.bottom > client.bottom) ::SendMessageW(list, LB_SETTOPINDEX, row, 0);
+      }
+    }
+    if (ended_) ended_();
+  }
+}
+
+void frmDiagnosis::ShowStatus() {
+  const std::string line = DiagnosisStatusLine(job_.steps_done(), job_.running(), job_.report());
+  ::SetWindowTextW(Control("lblDiagnosis"), WideUtf8(line).c_str());
+  ::InvalidateRect(Control("lblDiagnosis"), nullptr, TRUE);
+}
+
+void frmDiagnosis::Layout() {
+  RECT client{};
+  ::GetClientRect(window_, &client);
+  auto px = [&](int pixels) { return ::MulDiv(pixels, static_cast<int>(dpi_), 96); };
+  const int margin = px(10);
+  const int button_width = px(90);
+  const int button_height = px(26);
+  const int status_height = px(20);
+  const int width = std::max<int>(client.right - 2 * margin, px(100));
+  ::MoveWindow(Control("lblDiagnosis"), margin, margin, width, status_height, FALSE);
+  const int buttons_top = std::max<int>(client.bottom - margin - button_height, px(120));
+  const int list_top = margin + status_height + px(6);
+  ::MoveWindow(Control("lstDiagnosis"), margin, list_top, width,
+               std::max(buttons_top - px(8) - list_top, px(40)), FALSE);
+  ::MoveWindow(Control("cmdClose"), margin + width - button_width, buttons_top, button_width,
+               button_height, FALSE);
+  ::MoveWindow(Control("cmdCopy"), margin + width - 2 * button_width - px(8), buttons_top,
+               button_width, button_height, FALSE);
+  ::InvalidateRect(window_, nullptr, TRUE);
+}
+
+void frmDiagnosis::Refill() {
+  HWND list = Control("lstDiagnosis");
+  const LRESULT top = ::SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+  ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  for (const std::wstring& row : rows_) {
+    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  }
+  if (top != LB_ERR) ::SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+  ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(list, nullptr, TRUE);
+}
+
+namespace {
+
+// A row: its first line (mark and step) and the rest (found, cause, remedy).
+std::pair<std::wstring, std::wstring> RowLines(const std::wstring& row) {
+  const size_t end = row.find(L'\n');
+  if (end == std::wstring::npos) return {row, std::wstring()};
+  return {row.substr(0, end), row.substr(end + 1)};
+}
+
+constexpr UINT kWrapped = DT_LEFT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+
+}  // namespace
+
+int frmDiagnosis::RowHeight(int row) {
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return 16;
+  HWND list = Control("lstDiagnosis");
+  RECT client{};
+  ::GetClientRect(list, &client);
+  const int pad = ::MulDiv(4, static_cast<int>(dpi_), 96);
+  const auto [first, rest] = RowLines(rows_[static_cast<size_t>(row)]);
+  HDC dc = ::GetDC(list);
+  const int saved = ::SaveDC(dc);
+  TEXTMETRICW metrics{};
+  ::SelectObject(dc, bold_);
+  ::GetTextMetricsW(dc, &metrics);
+  RECT rect{0, 0, std::max<int>(client.right - 2 * pad, 40), 0};
+  ::SelectObject(dc, font_);
+  ::DrawTextW(dc, rest.c_str(), static_cast<int>(rest.size()), &rect, kWrapped | DT_CALCRECT);
+  ::RestoreDC(dc, saved);
+  ::ReleaseDC(list, dc);
+  return std::min<int>(kMaxRowHeight, 2 * pad + metrics.tmHeight + (rect.bottom - rect.top));
+}
+
+void frmDiagnosis::DrawRow(const DRAWITEMSTRUCT& item) {
+  HDC dc = item.hDC;
+  if (item.itemID == static_cast<UINT>(-1) || item.itemID >= rows_.size()) {
+    if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &item.rcItem);
+    return;
+  }
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  ::FillRect(dc, &item.rcItem,
+             selected ? ::GetSysColorBrush(COLOR_HIGHLIGHT)
+                      : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  const int saved = ::SaveDC(dc);
+  ::SetBkMode(dc, TRANSPARENT);
+  const int pad = ::MulDiv(4, static_cast<int>(dpi_), 96);
+  RECT rect = item.rcItem;
+  ::InflateRect(&rect, -pad, -pad);
+  const auto [first, rest] = RowLines(rows_[item.itemID]);
+  // The mark and the step, bold, in the mark's colour; then what was found, the cause, the remedy.
+  ::SelectObject(dc, bold_);
+  ::SetTextColor(
+      dc, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : MarkColour(statuses_[item.itemID]));
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  ::DrawTextW(dc, first.c_str(), static_cast<int>(first.size()), &rect,
+              DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+  rect.top += metrics.tmHeight;
+  ::SelectObject(dc, font_);
+  ::SetTextColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
+  ::DrawTextW(dc, rest.c_str(), static_cast<int>(rest.size()), &rect, kWrapped);
+  // A thin line between the rows.
+  RECT line = item.rcItem;
+  line.top = line.bottom - 1;
+  ::FillRect(dc, &line, ::GetSysColorBrush(COLOR_BTNFACE));
+  ::RestoreDC(dc, saved);
+  if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &item.rcItem);
+}
+
+LRESULT CALLBACK frmDiagnosis::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self =
+        static_cast<frmDiagnosis*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->window_ = window;
+  }
+  auto* self = reinterpret_cast<frmDiagnosis*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
+  return self->Handle(message, wparam, lparam);
+}
+
+LRESULT frmDiagnosis::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kCollectMessage:
+      Collect();
+      return 0;
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED) {
+        if (LOWORD(wparam) == kCopyId) PutOnClipboard(window_, ClipboardText());
+        if (LOWORD(wparam) == kCloseId) ::SendMessageW(window_, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      break;
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+      if (item->CtlID == static_cast<UINT>(kRowsId)) {
+        item->itemHeight = static_cast<UINT>(RowHeight(static_cast<int>(item->itemID)));
+        return TRUE;
+      }
+      break;
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (item->CtlID == static_cast<UINT>(kRowsId)) {
+        DrawRow(*item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      COLORREF colour = RGB(0, 0, 0);
+      if (!job_.running() && !job_.report().steps.empty()) {
+        colour = job_.report().Passed() ? kPassed : kNotPassed;
+      }
+      ::SetTextColor(dc, colour);
+      ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_CTLCOLORLISTBOX: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      ::SetBkColor(dc, RGB(255, 255, 255));
+      return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+    }
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED) {
+        Layout();
+        Refill();
+      }
+      return 0;
+    case WM_CLOSE:
+      // Closing it stops a diagnosis in progress after its current step; the window stays for
+      // the next Diagnose.
+      job_.RequestStop();
+      ::ShowWindow(window_, SW_HIDE);
+      return 0;
+    case WM_NCDESTROY:
+      window_ = nullptr;
+      break;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(window_, message, wparam, lparam);
 }
 
 int RunWin32Window() {
@@ -408,8 +1020,7 @@ int RunWin32Window() {
   ::UpdateWindow(window.handle());
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (window.TranslateCopyKey(message)) continue;
-    if (window.handle() != nullptr && ::IsDialogMessageW(window.handle(), &message)) continue;
+    if (window.PreTranslate(message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }

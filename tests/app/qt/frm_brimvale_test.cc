@@ -10,15 +10,22 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest/QtTest>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "app/demo_host.h"
+#include "app/diagnosis_report.h"
+#include "app/qt/frm_diagnosis.h"
 #include "app/qt/list_clipboard.h"
 #include "app/qt/tab_columns_delegate.h"
 #include "app/run_sequence.h"
@@ -47,6 +54,33 @@ class SecretEnvironmentPlatform : public PlatformWrapper {
         return PlatformWrapper::EnvironmentString(index - 2);
     }
   }
+};
+
+// The default platform, but a thread other than the window's waits in OpenText (the diagnosis's
+// terminal_map step reads ttymap) until the test lets it go: a step in progress, held.
+class GatedPlatform : public PlatformWrapper {
+ public:
+  GatedPlatform()
+      : PlatformWrapper(DefaultPlatform()), window_thread_(std::this_thread::get_id()) {}
+  ~GatedPlatform() override { Open(); }
+  std::unique_ptr<TextReader> OpenText(const std::string& path) override {
+    if (std::this_thread::get_id() != window_thread_) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      signal_.wait(lock, [&] { return open_; });
+    }
+    return PlatformWrapper::OpenText(path);
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    signal_.notify_all();
+  }
+
+ private:
+  const std::thread::id window_thread_;
+  std::mutex mutex_;
+  std::condition_variable signal_;
+  bool open_ = false;
 };
 
 // Raw control characters in a text shown: C0 but the tab, DEL and C1, by their offsets.
@@ -539,6 +573,133 @@ class FrmBrimvaleTest : public QObject {
     QCOMPARE(
         box->text,
         QStringLiteral("Index is returning information out of Range.  File: COMODI LastRec:  3"));
+  }
+
+  // After a run that did not pass, Diagnose opens the diagnosis: it runs off the window's thread,
+  // each step's row appears as the step ends (the window answers meanwhile, Start stays
+  // disabled), every row has its mark, and Copy puts the report on the clipboard as
+  // "brimvale --diagnose" prints it.
+  void DiagnoseAfterARunThatDidNotPass() {
+    DemoHost demo;
+    std::filesystem::remove(demo.share_root() / kDemoServer / "KELDLNK" / "ttymap");
+    frmBrimvale window;
+    QVERIFY(ShowActive(window));
+    auto* start = Child<QPushButton>(window, "cmdStart");
+    auto* diagnose = Child<QPushButton>(window, "cmdDiagnose");
+    QCOMPARE(diagnose->text(), QStringLiteral("&Diagnose..."));
+    QVERIFY2(!diagnose->isEnabled(), "nothing to diagnose before a run");
+    const auto box = CloseNextMessageBox();
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(box->text.startsWith(QStringLiteral("The test ended with error 91")));
+    QVERIFY(diagnose->isEnabled());
+    // Beside the verdict, on its line.
+    auto* verdict = Child<QLabel>(window, "lblVerdict");
+    QVERIFY(diagnose->geometry().left() >= verdict->geometry().right());
+    QVERIFY(diagnose->geometry().top() < verdict->geometry().bottom());
+
+    GatedPlatform gated;
+    Process().platform = &gated;
+    QTest::mouseClick(diagnose, Qt::LeftButton);
+    frmDiagnosis* diagnosis = window.diagnosis();
+    QVERIFY(diagnosis != nullptr);
+    QVERIFY(diagnosis->isVisible());
+    auto* rows = Child<QListWidget>(*diagnosis, "lstDiagnosis");
+    auto* status = Child<QLabel>(*diagnosis, "lblDiagnosis");
+    auto* copy = Child<QPushButton>(*diagnosis, "cmdCopy");
+    // The six steps before terminal_map are shown while it is held.
+    QTRY_COMPARE(rows->count(), 6);
+    QVERIFY(window.diagnosing());
+    QVERIFY(!start->isEnabled());
+    QVERIFY(!diagnose->isEnabled());
+    QVERIFY(!copy->isEnabled());
+    QCOMPARE(status->text(),
+             QStringLiteral("Diagnosing: 6 of 12 steps done, now terminal_map ..."));
+    QCOMPARE(Child<QProgressBar>(*diagnosis, "prgDiagnosis")->value(), 6);
+    window.resize(window.width() - 20, window.height());  // the window answers meanwhile
+    QCoreApplication::processEvents();
+    gated.Open();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!window.diagnosing(), 20000);
+    QCOMPARE(rows->count(), 12);
+    const Diagnosis& report = diagnosis->report();
+    QCOMPARE(report.steps.size(), kDiagnosisStepIds.size());
+    for (int row = 0; row < rows->count(); ++row) {
+      const DiagnosisStep& step = report.steps[static_cast<size_t>(row)];
+      const QString text = rows->item(row)->text();
+      QCOMPARE(text, QString::fromStdString(DiagnosisRowText(step)));
+      QVERIFY2(text.startsWith(QString::fromLatin1(StepMark(step.status)) + QStringLiteral("  ") +
+                               QString::fromStdString(step.id) + QLatin1Char('\n')),
+               qPrintable(text));
+      QVERIFY2(text.contains(QStringLiteral("\nfound:  ")), qPrintable(text));
+      QVERIFY(!rows->item(row)->icon().isNull());
+    }
+    const QString failed = rows->item(6)->text();
+    QVERIFY2(failed.startsWith(QStringLiteral("[failed]  terminal_map\nfound:  the terminal map")),
+             qPrintable(failed));
+    QVERIFY(failed.contains(QStringLiteral("\ncause:  ")));
+    QVERIFY(failed.contains(QStringLiteral("\nremedy: Restore ttymap")));
+    QCOMPARE(status->text(), QStringLiteral("Diagnosis: not passed, first failure: terminal_map"));
+    QCOMPARE(Child<QProgressBar>(*diagnosis, "prgDiagnosis")->value(), 12);
+    QVERIFY(start->isEnabled());
+    QVERIFY(diagnose->isEnabled());
+    QCOMPARE(Process().platform, static_cast<Platform*>(&gated));
+
+    // Copy: the text report, whole.
+    QVERIFY(copy->isEnabled());
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    const QString copied = QApplication::clipboard()->text();
+    QCOMPARE(copied, QString::fromStdString(DiagnosisText(report, false)));
+    QVERIFY(copied.startsWith(QStringLiteral("ok      configuration\n        found:  ")));
+    QVERIFY(
+        copied.endsWith(QStringLiteral("Diagnosis: not passed, first failure: terminal_map\n")));
+    for (const char* id : kDiagnosisStepIds) {
+      QVERIFY2(copied.contains(QRegularExpression(
+                   QStringLiteral("(^|\n)[a-z]+ +%1\n").arg(QString::fromLatin1(id)))),
+               id);
+    }
+
+    // Closing it, and Diagnose again: a new diagnosis.
+    Child<QPushButton>(*diagnosis, "cmdClose")->click();
+    QVERIFY(!diagnosis->isVisible());
+    QTest::mouseClick(diagnose, Qt::LeftButton);
+    QVERIFY(diagnosis->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.diagnosing(), 20000);
+    QCOMPARE(rows->count(), 12);
+  }
+
+  // After a run that passed there is nothing to diagnose.
+  void NoDiagnoseAfterARunThatPassed() {
+    DemoHost demo;
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(Child<QPushButton>(window, "cmdStart"), Qt::LeftButton);
+    QVERIFY(
+        Child<QLabel>(window, "lblVerdict")->text().startsWith(QStringLiteral("Result: passed")));
+    QVERIFY(!Child<QPushButton>(window, "cmdDiagnose")->isEnabled());
+  }
+
+  // Exit during a diagnosis: the diagnosis ends after its current step, then the window closes.
+  void ExitDuringADiagnosisClosesAfterItsCurrentStep() {
+    DemoHost demo;
+    std::filesystem::remove(demo.share_root() / kDemoServer / "KELDLNK" / "ttymap");
+    frmBrimvale window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto box = CloseNextMessageBox();
+    QTest::mouseClick(Child<QPushButton>(window, "cmdStart"), Qt::LeftButton);
+    GatedPlatform gated;
+    Process().platform = &gated;
+    QTest::mouseClick(Child<QPushButton>(window, "cmdDiagnose"), Qt::LeftButton);
+    auto* rows = Child<QListWidget>(*window.diagnosis(), "lstDiagnosis");
+    QTRY_COMPARE(rows->count(), 6);
+    QTest::mouseClick(Child<QPushButton>(window, "cmdExit"), Qt::LeftButton);
+    QVERIFY(window.isVisible());
+    gated.Open();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+    QCOMPARE(rows->count(), 7);  // the step in progress ended
+    QCOMPARE(window.diagnosis()->report().steps[7].found, std::string(kStoppedSkip));
   }
 
   void ExitClosesTheWindow() {

@@ -5,15 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/demo_host.h"
+#include "app/diagnosis.h"
+#include "app/diagnosis_report.h"
 #include "app/headless_runner.h"
 #include "app/run_sequence.h"
 #include "app/win32/frm_brimvale_win32.h"
 #include "platform/cp1252.h"
+#include "platform/platform_wrapper.h"
+#include "state/default_platform.h"
 #include "state/process_state.h"
 
 namespace brimvale::win32 {
@@ -50,6 +60,90 @@ void Pump() {
     ::DispatchMessageW(&message);
   }
 }
+
+// Handles the thread's messages until done() holds, for at most 20 seconds.
+template <typename Done>
+bool PumpUntil(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    Pump();
+    ::Sleep(5);
+  }
+  return true;
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                        length, nullptr, nullptr);
+  return bytes;
+}
+
+std::wstring ListText(HWND list, int row) {
+  const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, row, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  ::SendMessageW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!::OpenClipboard(nullptr)) return L"<no clipboard>";
+  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(::GlobalLock(data));
+    ::GlobalUnlock(data);
+  }
+  ::CloseClipboard();
+  return text;
+}
+
+// The default platform, but a thread other than the window's waits in OpenText (the diagnosis's
+// terminal_map step reads ttymap) until the test lets it go: a step in progress, held.
+class GatedPlatform : public PlatformWrapper {
+ public:
+  GatedPlatform()
+      : PlatformWrapper(DefaultPlatform()), window_thread_(std::this_thread::get_id()) {}
+  ~GatedPlatform() override { Open(); }
+  std::unique_ptr<TextReader> OpenText(const std::string& path) override {
+    if (std::this_thread::get_id() != window_thread_) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      signal_.wait(lock, [&] { return open_; });
+    }
+    return PlatformWrapper::OpenText(path);
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    signal_.notify_all();
+  }
+
+ private:
+  const std::thread::id window_thread_;
+  std::mutex mutex_;
+  std::condition_variable signal_;
+  bool open_ = false;
+};
+
+// List1 watched: every line it gets, and once the line `at` arrives, a close posted to the window
+// (as a user's click on its close box would queue it).
+struct WatchedList {
+  static inline WNDPROC previous = nullptr;
+  static inline std::vector<std::string> lines;
+  static inline std::string at;
+  static inline HWND close = nullptr;
+  static LRESULT CALLBACK Proc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == LB_ADDSTRING) {
+      lines.push_back(Host(reinterpret_cast<const wchar_t*>(lparam)));
+      if (lines.back() == at && close != nullptr) ::PostMessageW(close, WM_CLOSE, 0, 0);
+    }
+    return ::CallWindowProcW(previous, list, message, wparam, lparam);
+  }
+};
 
 class Win32WindowTest : public ::testing::Test {
  protected:
@@ -156,7 +250,22 @@ TEST_F(Win32WindowTest, ControlsCaptionsFontsColoursAndTabOrder) {
     EXPECT_EQ(::GetTextColor(dc), RGB(0, 0, 128)) << label;
     ::ReleaseDC(Control(label), dc);
   }
-  EXPECT_NE(::GetWindowLongW(Control("List3"), GWL_STYLE) & LBS_USETABSTOPS, 0);
+  // List2 and List3 draw their columns themselves, and keep their text.
+  for (const char* list : {"List2", "List3"}) {
+    EXPECT_NE(::GetWindowLongW(Control(list), GWL_STYLE) & LBS_OWNERDRAWFIXED, 0) << list;
+    EXPECT_NE(::GetWindowLongW(Control(list), GWL_STYLE) & LBS_HASSTRINGS, 0) << list;
+  }
+  EXPECT_NE(::GetWindowLongW(Control("List1"), GWL_STYLE) & LBS_USETABSTOPS, 0);
+  // Diagnose: beside the verdict, disabled before a run (so not in the tab order above).
+  EXPECT_EQ(Text(Control("cmdDiagnose")), "&Diagnose...");
+  EXPECT_FALSE(::IsWindowEnabled(Control("cmdDiagnose")));
+  RECT verdict{};
+  RECT diagnose{};
+  ::GetWindowRect(Control("lblVerdict"), &verdict);
+  ::GetWindowRect(Control("cmdDiagnose"), &diagnose);
+  EXPECT_GE(diagnose.left, verdict.right);
+  EXPECT_LT(diagnose.top, verdict.bottom);
+  EXPECT_GT(diagnose.bottom, verdict.top);
 
   // Positions: the twips of the layout at the window's scale (List4 spans 10740 x 5130).
   RECT client{};
@@ -181,6 +290,144 @@ TEST_F(Win32WindowTest, AnErrorThatEndsARunIsShownAndTheWindowStays) {
   EXPECT_TRUE(::IsWindow(window_->handle()));
   Press("cmdExit");
   EXPECT_EQ(window_->handle(), nullptr) << "Exit unloads the window";
+}
+
+// List2 and List3 stand in columns: in every row, each field starts at its column's x, the same
+// for every row, and ends before the next column; the rows' text is the lines' own (tabs kept).
+TEST_F(Win32WindowTest, List2AndList3FieldsLineUpInColumns) {
+  Press("cmdStart");
+  for (const char* name : {"List2", "List3"}) {
+    HWND list = Control(name);
+    const LRESULT rows = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+    ASSERT_GT(rows, 2) << name;
+    HDC dc = ::GetDC(list);
+    HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+    const std::vector<RECT> first = window_->FieldRects(name, 0);
+    EXPECT_EQ(first.size(), std::string(name) == "List2" ? 2u : 4u) << name;
+    for (int row = 0; row < rows; ++row) {
+      const std::wstring text = ListText(list, row);
+      ASSERT_NE(text.find(L'\t'), std::wstring::npos) << name << " row " << row;
+      const std::vector<RECT> rects = window_->FieldRects(name, row);
+      ASSERT_EQ(rects.size(), first.size()) << name << " row " << row;
+      size_t start = 0;
+      for (size_t field = 0; field < rects.size(); ++field) {
+        EXPECT_EQ(rects[field].left, first[field].left)
+            << name << " row " << row << " field " << field << ": " << Host(text);
+        const size_t end = std::min(text.find(L'\t', start), text.size());
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, text.c_str() + start, static_cast<int>(end - start), &extent);
+        if (field + 1 < rects.size()) {
+          EXPECT_LT(rects[field].left + extent.cx, rects[field + 1].left)
+              << name << " row " << row << ": field " << field << " runs into the next column";
+        }
+        start = end + 1;
+      }
+    }
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(list, dc);
+  }
+  // The record numbers of List3 (its fourth column) start at one x, whatever the name before.
+  EXPECT_GT(window_->FieldRects("List3", 0)[3].left, window_->FieldRects("List3", 0)[2].left);
+}
+
+// Exit during a run (a close queued while it runs): the run ends once its current step returns
+// (the configuration step here), writes no log, and the window closes, as the window of the other
+// builds does.
+TEST_F(Win32WindowTest, ACloseDuringARunEndsItAfterTheCurrentStep) {
+  HWND list1 = Control("List1");
+  WatchedList::lines.clear();
+  WatchedList::at = "  Init ZarInfo Class";
+  WatchedList::close = window_->handle();
+  WatchedList::previous = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(list1, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchedList::Proc)));
+  ::SendMessageW(Control("cmdStart"), BM_CLICK, 0, 0);
+  Pump();
+  WatchedList::close = nullptr;
+  EXPECT_EQ(window_->handle(), nullptr) << "the window closed after the run's current step";
+  const std::vector<std::string>& lines = WatchedList::lines;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  BusinessBasic Started"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "     Testing lines..."), lines.end());
+  EXPECT_FALSE(std::filesystem::exists(demo_->temp_dir() / "Brimvale.Log"));
+}
+
+// After a run that did not pass, Diagnose opens the diagnosis: it runs off the window's thread,
+// each step's row appears as the step ends (Start stays disabled), every row has its mark, and
+// Copy puts the report on the clipboard as "brimvale --diagnose" prints it.
+TEST_F(Win32WindowTest, DiagnoseAfterARunThatDidNotPass) {
+  std::filesystem::remove(demo_->share_root() / kDemoServer / "KELDLNK" / "ttymap");
+  EXPECT_FALSE(::IsWindowEnabled(Control("cmdDiagnose")));
+  Press("cmdStart");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(::IsWindowEnabled(Control("cmdDiagnose")));
+
+  GatedPlatform gated;
+  Process().platform = &gated;
+  Press("cmdDiagnose");
+  frmDiagnosis* diagnosis = window_->diagnosis();
+  ASSERT_NE(diagnosis, nullptr);
+  ASSERT_NE(diagnosis->handle(), nullptr);
+  EXPECT_TRUE(::IsWindowVisible(diagnosis->handle()));
+  HWND rows = diagnosis->Control("lstDiagnosis");
+  // The six steps before terminal_map are shown while it is held.
+  ASSERT_TRUE(PumpUntil([&] { return ::SendMessageW(rows, LB_GETCOUNT, 0, 0) == 6; }));
+  EXPECT_TRUE(window_->diagnosing());
+  EXPECT_FALSE(::IsWindowEnabled(Control("cmdStart")));
+  EXPECT_FALSE(::IsWindowEnabled(Control("cmdDiagnose")));
+  EXPECT_FALSE(::IsWindowEnabled(diagnosis->Control("cmdCopy")));
+  EXPECT_EQ(Text(diagnosis->Control("lblDiagnosis")),
+            "Diagnosing: 6 of 12 steps done, now terminal_map ...");
+  gated.Open();
+  ASSERT_TRUE(PumpUntil([&] { return !window_->diagnosing(); }));
+
+  const Diagnosis& report = diagnosis->report();
+  ASSERT_EQ(report.steps.size(), kDiagnosisStepIds.size());
+  ASSERT_EQ(::SendMessageW(rows, LB_GETCOUNT, 0, 0), 12);
+  for (int row = 0; row < 12; ++row) {
+    const DiagnosisStep& step = report.steps[static_cast<size_t>(row)];
+    const std::string text = Utf8(ListText(rows, row));
+    EXPECT_EQ(text, DiagnosisRowText(step));
+    EXPECT_EQ(text.rfind(std::string(StepMark(step.status)) + "  " + step.id + "\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\nfound:  "), std::string::npos) << text;
+  }
+  EXPECT_EQ(Utf8(ListText(rows, 6)).rfind("[failed]  terminal_map\nfound:  the terminal map", 0),
+            0u);
+  EXPECT_EQ(Text(diagnosis->Control("lblDiagnosis")),
+            "Diagnosis: not passed, first failure: terminal_map");
+  EXPECT_TRUE(::IsWindowEnabled(Control("cmdStart")));
+  EXPECT_TRUE(::IsWindowEnabled(Control("cmdDiagnose")));
+  EXPECT_EQ(Process().platform, &gated);
+
+  // Copy: the text report, whole, with Windows's line ends.
+  ASSERT_TRUE(::IsWindowEnabled(diagnosis->Control("cmdCopy")));
+  ::SendMessageW(diagnosis->Control("cmdCopy"), BM_CLICK, 0, 0);
+  Pump();
+  std::string expected;
+  for (const char c : DiagnosisText(report, false)) {
+    if (c == '\n') expected += '\r';
+    expected += c;
+  }
+  EXPECT_EQ(Utf8(ClipboardText()), expected);
+  EXPECT_EQ(Utf8(diagnosis->ClipboardText()), expected);
+  EXPECT_EQ(expected.rfind("ok      configuration\r\n", 0), 0u);
+
+  // Close hides it; Diagnose again runs a new diagnosis.
+  ::SendMessageW(diagnosis->Control("cmdClose"), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_FALSE(::IsWindowVisible(diagnosis->handle()));
+  Press("cmdDiagnose");
+  EXPECT_TRUE(::IsWindowVisible(diagnosis->handle()));
+  ASSERT_TRUE(PumpUntil([&] { return !window_->diagnosing(); }));
+  EXPECT_EQ(::SendMessageW(rows, LB_GETCOUNT, 0, 0), 12);
+}
+
+TEST_F(Win32WindowTest, NoDiagnoseAfterARunThatPassed) {
+  Press("cmdStart");
+  EXPECT_EQ(Text(Control("lblVerdict")).rfind("Result: passed", 0), 0u);
+  EXPECT_FALSE(::IsWindowEnabled(Control("cmdDiagnose")));
+  Press("cmdDiagnose");
+  EXPECT_EQ(window_->diagnosis(), nullptr);
 }
 
 }  // namespace

@@ -189,6 +189,51 @@ class WindowsEndToEnd(unittest.TestCase):
         self.assertEqual(code, 0, result.stderr.decode())
         self.assertEqual(len(report["List3"]), self.listed)
 
+    def tree(self):
+        """Every file and folder below the host's shares with its bytes."""
+        found = {}
+        for folder, _, files in os.walk(os.path.join(self.shares, SERVER)):
+            found[folder] = "<dir>"
+            for name in files:
+                with open(os.path.join(folder, name), "rb") as data:
+                    found[os.path.join(folder, name)] = data.read()
+        return found
+
+    def diagnose(self):
+        result = wine(exe("brimvale.exe"), ["--diagnose", "--json"])
+        report = json.loads(result.stdout.decode())
+        return result.returncode, report, {step["id"]: step for step in report["steps"]}
+
+    def test_diagnosis_through_the_unc_share_and_windows_errors(self):
+        # Windows reaches \\e2ehost\KELDLNK itself: every step is ok, the share tree unchanged.
+        before = self.tree()
+        code, report, steps = self.diagnose()
+        self.assertEqual(code, 0, report)
+        self.assertTrue(report["passed"])
+        self.assertEqual([step["status"] for step in report["steps"]], ["ok"] * 12, report)
+        self.assertIn("Windows logged on to %s" % SERVER, steps["logon"]["found"])
+        self.assertEqual(self.tree(), before)
+
+        # A share Windows does not find: its error, through the table of Windows's errors (Wine
+        # gives 2 where Windows gives 67).
+        link = os.path.join(self.unc_dir, "KELDLNK")
+        os.remove(link)
+        try:
+            code, report, steps = self.diagnose()
+        finally:
+            os.symlink(os.path.join(self.shares, SERVER, "KELDLNK"), link)
+        self.assertEqual(code, 1)
+        self.assertEqual(report["first_failure"], "data_share")
+        share = steps["data_share"]
+        # With the system's own words for the error after it.
+        self.assertRegex(share["found"], r"^Windows could not open \\\\%s\\KELDLNK\\: error 2 "
+                         r"\(ERROR_FILE_NOT_FOUND\): \S" % SERVER)
+        self.assertEqual(share["cause"], "the share KELDLNK was not found on %s" % SERVER)
+        self.assertIn("export share KELDLNK", share["remedy"])
+        for step in ("name", "port", "logon"):
+            self.assertEqual(steps[step]["status"], "skipped", steps[step])
+        self.assertEqual(steps["terminal_map"]["status"], "skipped")
+
     def test_bbtool_reads_the_same_host(self):
         root = ["--share-root", windows_path(self.shares)]
         result = wine(exe("bbtool.exe"), ["lines", "--json"] + root)
