@@ -10,7 +10,11 @@
 // counts the minimum the layout requires. The line-based lines
 // ("allocs ...", "peak heap ...") check the allocation and memory targets.
 //
-//   brimvale_floor_bench [--runs=N] [--lines=N] [--keys=N] [--only=line|keyed|calls]
+// The export rows: LINEL exported to CSV as bbtool exports it (a record table with the built-in
+// layout, its rows, bbtool's CSV rows), beside the line test over the same records plus the
+// formatting alone of as many rows.
+//
+//   brimvale_floor_bench [--runs=N] [--lines=N] [--keys=N] [--only=line|export|keyed|calls]
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -32,6 +36,7 @@
 #include "app/line_test.h"
 #include "bb/c_business_basic.h"
 #include "bb/initialize_vbb.h"
+#include "bbtool_format.h"
 #include "bench_hosts.h"
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
@@ -39,9 +44,13 @@
 #include "keyed/key_search.h"
 #include "keyed/record_access.h"
 #include "logical/logical_open.h"
+#include "physical/read_snapshot.h"
 #include "platform/posix/local_share_backend.h"
 #include "platform/testing/fault_injection_platform.h"
 #include "state/process_state.h"
+#include "tables/layout_choice.h"
+#include "tables/record_table.h"
+#include "tables/table_rows.h"
 
 // Heap accounting: calls, bytes in use and the peak, through the replaced global allocator. Off
 // while times are taken, so that the accounting does not weigh on the code it measures.
@@ -267,28 +276,121 @@ void LineTestFigures(int runs, int32_t lines) {
   }
 }
 
-// Peak heap during the line test, for two host sizes: flat when the test keeps nothing per
-// record.
-void LineTestMemory(int32_t small, int32_t large) {
+// Peak heap during run on a started data layer, for two host sizes: flat when run keeps nothing
+// per record.
+void PeakHeapRow(const char* what, int32_t small, int32_t large, const char* target,
+                 const std::function<void(cBusinessBasic&)>& run) {
   DiscardingSink sink;
   double peaks[2];
   int32_t sizes[2] = {small, large};
   for (int i = 0; i < 2; ++i) {
     LineHost host(sizes[i]);
     auto bb = StartDataLayer(host, sink);
-    std::string message;
     const int64_t base = g_in_use.load();
     g_peak.store(base);
     g_accounting = true;
-    LineTest(*bb, message);
+    run(*bb);
     g_accounting = false;
     peaks[i] = static_cast<double>(g_peak.load() - base) / 1024.0;
     bb.reset();
     ResetProcess();
   }
   char figure[64];
-  std::snprintf(figure, sizeof figure, "peak heap line test %d vs %d", large, small);
-  Row(figure, "kB", peaks[1], peaks[0], "~1.00x (flat)");
+  std::snprintf(figure, sizeof figure, "peak heap %s %d vs %d", what, large, small);
+  Row(figure, "kB", peaks[1], peaks[0], target);
+}
+
+void LineTestMemory(int32_t small, int32_t large) {
+  PeakHeapRow("line test", small, large, "~1.00x (flat)", [](cBusinessBasic& bb) {
+    std::string message;
+    LineTest(bb, message);
+  });
+}
+
+// Output that goes nowhere, as a file or pipe takes it: nothing grows with the rows.
+class DiscardingBuffer : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  int_type overflow(int_type c) override { return c; }
+};
+
+// bbtool export LINEL --csv: the layout bbtool chooses, every live row with its record number
+// first, one CSV line each, under one read snapshot (as bbtool reads). Returns the rows.
+int64_t ExportCsv(cBusinessBasic& bb, std::ostream& out) {
+  const ReadSnapshot snapshot;
+  RecordTable table(bb, "LINEL", ChooseLayout("LINEL", std::nullopt, std::nullopt));
+  std::string line = "record";
+  for (const Column& column : table.columns()) line += "," + column.name;
+  out << line << "\r\n";
+  std::vector<Variant> row;
+  int64_t rows = 0;
+  ForEachRecordRow(table, false, [&](int32_t record, bool, const std::vector<Variant>& values) {
+    row.assign({Variant(record)});
+    row.insert(row.end(), values.begin(), values.end());
+    line.clear();
+    bbtool::AppendCsvRow(row, line);
+    out << line;
+    ++rows;
+  });
+  return rows;
+}
+
+// The export beside its floor: the line test over the same records plus the CSV formatting alone
+// of as many rows (copies of rows decoded beforehand), timed in turns.
+void ExportFigures(int runs, int32_t lines) {
+  DiscardingSink sink;
+  LineHost host(lines);
+  DiscardingBuffer buffer;
+  std::ostream out(&buffer);
+  std::vector<std::vector<Variant>> decoded;
+  {
+    auto bb = StartDataLayer(host, sink);
+    RecordTable table(*bb, "LINEL", ChooseLayout("LINEL", std::nullopt, std::nullopt));
+    ForEachRecordRow(table, false, [&](int32_t record, bool, const std::vector<Variant>& values) {
+      decoded.push_back({Variant(record)});
+      decoded.back().insert(decoded.back().end(), values.begin(), values.end());
+    });
+    bb.reset();
+    ResetProcess();
+  }
+  if (static_cast<int32_t>(decoded.size()) != host.decoded()) {
+    std::fprintf(stderr, "export rows %zu, expected %d\n", decoded.size(), host.decoded());
+  }
+  std::vector<double> exports;
+  std::vector<double> walks;
+  std::vector<double> formats;
+  std::string line;
+  for (int i = 0; i < runs; ++i) {
+    auto bb = StartDataLayer(host, sink);
+    exports.push_back(NsOf([&] { Keep(ExportCsv(*bb, out)); }) / 1e6);
+    bb.reset();
+    ResetProcess();
+    bb = StartDataLayer(host, sink);
+    std::string message;
+    walks.push_back(NsOf([&] { Keep(LineTest(*bb, message)); }) / 1e6);
+    bb.reset();
+    ResetProcess();
+    formats.push_back(NsOf([&] {
+                        for (const std::vector<Variant>& row : decoded) {
+                          line.clear();
+                          bbtool::AppendCsvRow(row, line);
+                          out << line;
+                        }
+                      }) /
+                      1e6);
+  }
+  char figure[64];
+  std::snprintf(figure, sizeof figure, "export LINEL CSV vs line test walk");
+  Row(figure, "ms", Median(exports), Median(walks) + Median(formats), "<= 2.00x");
+  Row("  of which: CSV formatting alone", "ms", Median(formats), 0, "");
+}
+
+// Peak heap during the export, measured as the line test's. Most of it is the read snapshot's,
+// bounded at 2 MiB: a host too small to fill it shows less.
+void ExportMemory(int32_t small, int32_t large, const char* target) {
+  DiscardingBuffer buffer;
+  std::ostream out(&buffer);
+  PeakHeapRow("export", small, large, target, [&](cBusinessBasic& bb) { ExportCsv(bb, out); });
 }
 
 // What any walk must add to the leaf reads on this machine, whatever its engine: the same reads
@@ -488,6 +590,11 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "line") {
     LineTestFigures(runs, lines);
     LineTestMemory(lines / 5, lines);
+  }
+  if (only.empty() || only == "export") {
+    ExportFigures(runs, lines);
+    ExportMemory(lines / 5, lines, "<= 1.20x");
+    ExportMemory(lines / 2, lines, "(snapshot full in both)");
   }
   if (only.empty() || only == "keyed") KeyedFigures(runs, keys);
   if (only.empty() || only == "calls") PerCallFigures(runs);

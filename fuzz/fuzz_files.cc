@@ -19,15 +19,18 @@ void BuildDataFile(hostbuilder::HostBuilder& host) {
   host.WriteFile(kDataFileShare, kDataFile, "");
 }
 
-std::shared_ptr<cLogicalFile> PlaceLogicalFile(std::string_view bytes, const std::string& type,
-                                               int32_t position, int32_t record_length,
-                                               int32_t last_record) {
-  FuzzShare& share = FuzzShare::Get();
+void PlaceDataFile(std::string_view bytes, int32_t position) {
   // One image for the process: it keeps its capacity from input to input.
   static std::string* image = new std::string();
   image->assign(static_cast<size_t>(position) * host_format::kBlockSize, '\0');
   image->append(bytes);
-  share.host().WriteFile(kDataFileShare, kDataFile, *image);
+  FuzzShare::Get().host().WriteFile(kDataFileShare, kDataFile, *image);
+}
+
+std::shared_ptr<cLogicalFile> PlaceLogicalFile(std::string_view bytes, const std::string& type,
+                                               int32_t position, int32_t record_length,
+                                               int32_t last_record) {
+  PlaceDataFile(bytes, position);
   Process().open_files = std::make_shared<cOpenFiles>();
   auto file = std::make_shared<cLogicalFile>();
   file->FileName = "FUZZ";

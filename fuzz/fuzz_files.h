@@ -18,8 +18,11 @@ namespace brimvale::fuzz {
 // that each input's bytes are written over it in place rather than as a new file.
 void BuildDataFile(hostbuilder::HostBuilder& host);
 
-// Writes bytes as "\\host1\KELDLNK\D1\FUZZDB" from block position on and returns the logical
-// file over it (the open-file table is created).
+// Writes bytes as "\\host1\KELDLNK\D1\FUZZDB" from block position on (zero bytes before them).
+void PlaceDataFile(std::string_view bytes, int32_t position);
+
+// Writes bytes as PlaceDataFile does and returns the logical file over them (the open-file table
+// is created).
 std::shared_ptr<cLogicalFile> PlaceLogicalFile(std::string_view bytes, const std::string& type,
                                                int32_t position, int32_t record_length,
                                                int32_t last_record);

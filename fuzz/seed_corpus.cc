@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets, every seed made by the host builder:
 //   brimvale_fuzz_seeds OUTDIR
 // creates OUTDIR/<target>/seed-<n> for each target (links, directory, ttymap, ini, keyed, direct,
-// codec, lines).
+// codec, lines, layout, tables).
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "codec/field_codec.h"
 #include "codec/host_formats.h"
 #include "codec/text_helpers.h"
+#include "hostbuilder/customer_file.h"
 #include "hostbuilder/direct_file_builder.h"
 #include "hostbuilder/host_builder.h"
 #include "hostbuilder/index_builder.h"
@@ -124,6 +125,40 @@ Seeds LinesSeeds() {
   return {record, record.substr(0, 128), std::string(228, '\xff')};
 }
 
+Seeds LayoutSeeds() {
+  const std::string customer = hb::kCustomerLayout;
+  return {customer,
+          "FILE LINEL\r\nextension ELINEL\r\nfield A 1 integer B\r\nfield B 2 integer I key\r\n"
+          "field C 4 money K 4\r\nfield D 7 packed 5\r\nfield E 11 date R\r\n"
+          "field F 14 date C # day\r\nfield G 16 text 3\r\n",
+          "file X\nfield LONG 65535 text 65535 trim key\nfield P 1 packed 65535\n",
+          "file X\nindex Y\nfield A 1 flag\n", customer + "field EXTRA 60 date K\n"};
+}
+
+// Three bytes (CUSTL's LastRecord, CUSTK's first block and LastRecord) and the data file from
+// block 1 on, as the host builder places the customer files.
+Seeds TablesSeeds() {
+  Seeds seeds;
+  struct Shape {
+    int32_t customers;
+    std::vector<int32_t> deleted;
+    int32_t leaf_fill;
+  };
+  for (const Shape& shape : {Shape{3, {}, 0}, Shape{20, {5, 11}, 4}, Shape{40, {2}, 0}}) {
+    hb::HostBuilder host(MemoryShareBackend(), "host1");
+    hb::DataFileBuilder& data = host.DataFile("D1:FUZZ12");
+    hb::PlaceCustomerFiles(data, 1, hb::SampleCustomers(shape.customers), shape.deleted,
+                           shape.leaf_fill);
+    const hb::LogicalFileEntry& custl = data.Entry("CUSTL");
+    const hb::LogicalFileEntry& custk = data.Entry("CUSTK");
+    const std::string control = {static_cast<char>(custl.last_record),
+                                 static_cast<char>(custk.position),
+                                 static_cast<char>(custk.last_record)};
+    seeds.push_back(control + data.data().substr(host_format::kBlockSize));
+  }
+  return seeds;
+}
+
 void Write(const fs::path& out, const std::string& target, const Seeds& seeds) {
   fs::create_directories(out / target);
   int n = 0;
@@ -150,5 +185,7 @@ int main(int argc, char** argv) {
   Write(out, "direct", DirectSeeds());
   Write(out, "codec", CodecSeeds());
   Write(out, "lines", LinesSeeds());
+  Write(out, "layout", LayoutSeeds());
+  Write(out, "tables", TablesSeeds());
   return 0;
 }

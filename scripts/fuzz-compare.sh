@@ -29,7 +29,7 @@ fi
 
 max_len() {
   case $1 in
-    codec | ini | ttymap | links) echo 4096 ;;
+    codec | ini | ttymap | links | layout) echo 4096 ;;
     *) echo 16384 ;;
   esac
 }

@@ -17,11 +17,9 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DBRIMVALE_BUILD_APP=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for src in fuzz/*_fuzz.cc; do
-    name=$(basename "$src" _fuzz.cc)
-    [ "$name" = lines ] && [ ! -f src/lines/cls_lines.h ] && continue
-    targets+=("$name")
-  done
+  # Every target this build has (fuzz/CMakeLists.txt leaves out those whose code or libraries
+  # are missing).
+  mapfile -t targets <"$build/fuzz_targets.txt"
 fi
 build_targets=(brimvale_fuzz_seeds)
 for t in "${targets[@]}"; do build_targets+=("brimvale_${t}_fuzz"); done
@@ -32,12 +30,12 @@ rm -rf "$seeds"
 "$build/bin/brimvale_fuzz_seeds" "$seeds"
 
 # The longest input a target is given. Text read line by line or record by record (the codec's
-# text, the ini, the terminal map, the links records) shows every case well within 4 KB, and the
-# fuzzer runs several times as many inputs in the same time; file images (a directory, an index,
-# a direct file) and LINE records keep 16 KB.
+# text, the ini, the terminal map, the links records, a layout file) shows every case well within
+# 4 KB, and the fuzzer runs several times as many inputs in the same time; file images (a
+# directory, an index, a direct file, the tables' data file) and LINE records keep 16 KB.
 max_len() {
   case $1 in
-    codec | ini | ttymap | links) echo 4096 ;;
+    codec | ini | ttymap | links | layout) echo 4096 ;;
     *) echo 16384 ;;
   esac
 }

@@ -68,6 +68,7 @@ struct Sink {
   std::ostream& out;
   bool json;
   bool first = true;
+  std::string line;
 
   void Begin(const std::vector<std::string>& header) {
     if (json) {
@@ -86,9 +87,9 @@ struct Sink {
       }
       out << "}";
     } else {
-      std::string row;
-      for (size_t i = 0; i < values.size(); ++i) row += (i == 0 ? "" : ",") + CsvField(values[i]);
-      out << row << "\r\n";
+      line.clear();  // keeps its capacity from row to row
+      AppendCsvRow(values, line);
+      out << line;
     }
     first = false;
   }
@@ -104,7 +105,7 @@ std::optional<std::filesystem::path> LayoutsFolder(const Options& options) {
 
 void ExportText(const Options& options, cBusinessBasic& bb, std::ostream& out, std::string& item,
                 TerminalProgress& progress) {
-  Sink sink{out, options.json};
+  Sink sink{out, options.json, true, {}};
   const auto report = [&](int64_t done, int64_t total) { progress(options.name, done, total); };
   const std::shared_ptr<cLogicalFile> file = OpenDataFile(options.name, kSource);
   if (file->FileType == "I") {

@@ -227,6 +227,14 @@ std::string CsvField(const Variant& value) {
   }
 }
 
+void AppendCsvRow(const std::vector<Variant>& values, std::string& out) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    out += CsvField(values[i]);
+  }
+  out += "\r\n";
+}
+
 std::string HexDump(std::string_view bytes) {
   std::string out;
   for (size_t row = 0; row < bytes.size(); row += 16) {

@@ -56,6 +56,8 @@ std::string DisplayText(const Variant& value);
 // The same value as one CSV field: texts and lists in double quotes with a quote inside doubled,
 // escaped as in the table.
 std::string CsvField(const Variant& value);
+// Appends one CSV line of the values (their CsvFields, comma-separated) ending in CR LF.
+void AppendCsvRow(const std::vector<Variant>& values, std::string& out);
 
 // Rows of 16 bytes: offset, hexadecimal bytes, and the printable ASCII characters (others '.').
 std::string HexDump(std::string_view bytes);
