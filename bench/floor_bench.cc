@@ -594,7 +594,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "export") {
     ExportFigures(runs, lines);
     ExportMemory(lines / 5, lines, "<= 1.20x");
-    ExportMemory(lines / 2, lines, "(snapshot full in both)");
+    ExportMemory(lines / 2, lines, "");
   }
   if (only.empty() || only == "keyed") KeyedFigures(runs, keys);
   if (only.empty() || only == "calls") PerCallFigures(runs);

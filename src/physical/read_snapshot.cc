@@ -27,6 +27,11 @@ constexpr uint64_t kLargestWindow = 256 * 1024;
 // belong to the walk.
 constexpr uint64_t kSkipReads = 16;
 constexpr size_t kStreamsPerFile = 4;
+// A walk's window at least this large is dropped once the walk has read past it: a long walk over
+// a file (the line test, an export) reads each record once, and keeping what it passed would
+// only grow the snapshot with the file up to its bound. Smaller windows stay, as short walks
+// (an index's leaves, the blocks of a key search) come back to what they read.
+constexpr uint64_t kPassedWindowDropped = 64 * 1024;
 
 }  // namespace
 
@@ -55,8 +60,11 @@ class ReadSnapshotCache {
         // window's bound is read at once, the few bytes already held included.
         want = std::max<uint64_t>(n, rest);
       } else {
+        DropPassedWindow(state, walk, offset);
         want = std::max<uint64_t>(n, std::min<uint64_t>(walk.window, max_bytes_ / 4));
         walk.window = std::min(walk.window * 2, kLargestWindow);
+        walk.window_start = offset;
+        walk.window_bytes = want;
         // Stop short of bytes already held, which are then not read twice.
         auto next = state.extents.upper_bound(offset);
         if (next != state.extents.end() && next->first >= offset + n) {
@@ -130,6 +138,9 @@ class ReadSnapshotCache {
     uint64_t used = 0;  // 0: slot free
     // Below this offset the walk reads what is asked alone: a window read there failed.
     uint64_t alone_until = 0;
+    // The last window read ahead for the walk: where it starts and how long it was asked to be.
+    uint64_t window_start = 0;
+    uint64_t window_bytes = 0;
   };
 
   struct FileState {
@@ -194,6 +205,20 @@ class ReadSnapshotCache {
     if (!status || status->length <= offset) return 0;
     const uint64_t rest = status->length - offset;
     return rest <= max_bytes_ / 4 ? rest : 0;
+  }
+
+  // Drops the walk's last window when it is a large one that lies wholly before offset, where the
+  // walk now reads on.
+  void DropPassedWindow(FileState& state, Stream& walk, uint64_t offset) {
+    if (walk.window_bytes < kPassedWindowDropped ||
+        walk.window_start + walk.window_bytes > offset) {
+      return;
+    }
+    auto it = state.extents.find(walk.window_start);
+    if (it != state.extents.end() && it->first + it->second->bytes.size() <= offset) {
+      Erase(state, it);
+    }
+    walk.window_bytes = 0;
   }
 
   // Records the read in the walk it continues, or starts a new walk in the slot used longest

@@ -13,8 +13,10 @@
 // read that continues where an earlier read of the same file ended, or a little beyond (records
 // read in order; several such walks may run interleaved in one file, as over LINEL and ELINEL),
 // is read ahead in windows that grow from 16 KiB to 256 KiB (at most a quarter of the bound); the
-// rest of a file whose length the open found is read at once where it fits in that bound. Any
-// other read fetches exactly what was asked and keeps it, so blocks that are read again and again
+// rest of a file whose length the open found is read at once where it fits in that bound. A
+// window of 64 KiB or more is dropped once its walk reads past it, so that a long walk holds
+// about the same however long the file is. Any other read fetches exactly what was asked and
+// keeps it, so blocks that are read again and again
 // (an index's header and upper blocks, used by every key search) stay while they are used.
 //
 // What it promises.
