@@ -375,7 +375,8 @@ int Filter(sqlite3_vtab_cursor* base, int plan, const char*, int argc, sqlite3_v
         std::string bytes;
         // A value the key field cannot hold is in no record; one it can is found by its index.
         if (!EncodeKeyField(field, VariantOf(argv[0]), bytes)) return SQLITE_OK;
-        cursor.key_prefix = bytes;
+        // An index keeps at most its key length of the field: keys are compared on that much.
+        cursor.key_prefix = bytes.substr(0, static_cast<size_t>(table.key_index->key_length()));
         cursor.keys = std::make_unique<IndexTable::Cursor>(*table.key_index, bytes);
       }
       LoadRecordRow(cursor, *table.records);

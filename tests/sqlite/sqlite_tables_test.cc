@@ -182,6 +182,19 @@ TEST_F(SqliteTablesTest, VirtualTablesAnswerTheRowsOfTheExport) {
   EXPECT_EQ(sql.Query("SELECT count(*) FROM cust WHERE NUMBER = 99999999999"), Rows({{"0"}}));
 }
 
+TEST_F(SqliteTablesTest, AKeyFieldLongerThanItsIndexsKeysIsFoundByTheirLength) {
+  WriteTablesHost(6);
+  std::ofstream(layouts_ / "CUSTL.layout", std::ios::binary)
+      << "file CUSTL\nindex CODES\nfield NUMBER 3 integer L\nfield NAME 7 text 6 key\n";
+  Sql sql;
+  ASSERT_EQ(RegisterBrimvaleModules(sql.db()), SQLITE_OK);
+  sql.Query("CREATE VIRTUAL TABLE cust USING brimvale(CUSTL, layouts='" + layouts_.string() + "')");
+  // CODES keeps four bytes of the six: "DELT" finds record 4, whose whole name field matches.
+  EXPECT_EQ(sql.Query("SELECT rowid, NUMBER FROM cust WHERE NAME = 'DELTA '"),
+            Rows({{"4", "1007"}}));
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM cust WHERE NAME = 'DELTAS'"), Rows({{"0"}}));
+}
+
 TEST_F(SqliteTablesTest, TheKeySearchReadsOnlyTheBlocksOnItsWay) {
   WriteTablesHost(40);
   ASSERT_GE(custk_depth_, 3);

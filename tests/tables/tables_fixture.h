@@ -44,12 +44,13 @@ class TablesTest : public LinesTest {
     auto& data = host().DataFile("D1:CUST12");
     custk_depth_ = hostbuilder::PlaceCustomerFiles(data, 1, customers_, {5, 11}, leaf_fill);
     // An index of text keys, some of which read as hexadecimal too.
+    // DELT is the start of the name of the customer in record 4.
     std::vector<hostbuilder::IndexEntry> codes;
-    int32_t record = 0;
-    for (const char* code : {"AB", "ABC", "CAFE", "ZZ"}) {
+    for (const auto& [code, record] : std::vector<std::pair<const char*, int32_t>>{
+             {"AB", 1}, {"ABC", 2}, {"CAFE", 3}, {"DELT", 4}, {"ZZ", 4}}) {
       std::string key(code);
       key.resize(4, '\0');
-      codes.push_back({key, ++record});
+      codes.push_back({key, record});
     }
     hostbuilder::IndexOptions options;
     options.key_length = 4;
