@@ -16,15 +16,22 @@ std::vector<std::string> LinePropertyNames() {
   return std::vector<std::string>(std::begin(kPropertyNames), std::end(kPropertyNames));
 }
 
-std::vector<std::pair<std::string, Variant>> LineProperties(const clsLines& lines) {
-#define BRIMVALE_LINE_VALUE(type, name, ...) Variant(lines.name),
-  const Variant values[] = {BRIMVALE_LINE_PROPERTIES(BRIMVALE_LINE_VALUE)};
+void LinePropertyValues(const clsLines& lines, std::vector<Variant>& values) {
+  values.clear();
+  values.reserve(std::size(kPropertyNames));
+#define BRIMVALE_LINE_VALUE(type, name, ...) values.emplace_back(lines.name);
+  BRIMVALE_LINE_PROPERTIES(BRIMVALE_LINE_VALUE)
 #undef BRIMVALE_LINE_VALUE
-  static_assert(std::size(values) == std::size(kPropertyNames));
+}
+
+std::vector<std::pair<std::string, Variant>> LineProperties(const clsLines& lines) {
+  std::vector<Variant> values;
+  LinePropertyValues(lines, values);
   std::vector<std::pair<std::string, Variant>> properties;
-  properties.reserve(std::size(values));
-  for (size_t i = 0; i < std::size(values); ++i)
-    properties.emplace_back(kPropertyNames[i], values[i]);
+  properties.reserve(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    properties.emplace_back(kPropertyNames[i], std::move(values[i]));
+  }
   return properties;
 }
 

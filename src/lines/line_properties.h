@@ -17,6 +17,10 @@ namespace brimvale {
 // Boolean, the date as a date, AlternateAlpha and Comodities as they are held.
 std::vector<std::pair<std::string, Variant>> LineProperties(const clsLines& lines);
 
+// The values alone, in the same order, into values (its storage reused): for readers of many
+// records, which need the names once.
+void LinePropertyValues(const clsLines& lines, std::vector<Variant>& values);
+
 // The property names alone, in the same order.
 std::vector<std::string> LinePropertyNames();
 

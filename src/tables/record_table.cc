@@ -71,16 +71,19 @@ void RecordTable::Decode(int32_t record, std::vector<Variant>& values) {
     values.emplace_back(HexOf(record_));
     return;
   }
-  if (line_) {
-    line_->Read(record, true);
-    for (auto& [name, value] : LineProperties(*line_)) values.push_back(std::move(value));
-    return;
-  }
   const std::string* bytes = &record_;
   if (extension_) {
     bb_.LreadFileInto(extension_, record, joined_, true);
     joined_.insert(0, record_);
     bytes = &joined_;
+  }
+  if (line_) {
+    // The joined record read above is what clsLines::Read reads: decoded here, it is not read
+    // again.
+    line_->Unpack(*bytes);
+    line_->RecNo = record;
+    LinePropertyValues(*line_, values);
+    return;
   }
   const std::string& alphabet = Process().code_alphabet;
   for (const LayoutField& field : layout_->fields) {
