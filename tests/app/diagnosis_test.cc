@@ -16,6 +16,7 @@
 #include "app/diagnosis_report.h"
 #include "codec/host_formats.h"
 #include "hostbuilder/host_builder.h"
+#include "support/diagnosis_steps.h"
 #include "support/share_fixture.h"
 
 namespace brimvale::testing {
@@ -97,12 +98,7 @@ class DiagnosisTest : public ShareTest {
   }
 
   static const DiagnosisStep& Step(const Diagnosis& diagnosis, const std::string& id) {
-    for (const auto& step : diagnosis.steps) {
-      if (step.id == id) return step;
-    }
-    static const DiagnosisStep none;
-    ADD_FAILURE() << "no step " << id;
-    return none;
+    return brimvale::testing::StepOf(diagnosis, id);
   }
 
   ReadOnlySystemShare read_only_{platform_};

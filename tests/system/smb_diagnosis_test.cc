@@ -16,6 +16,7 @@
 #include "app/demo_host.h"
 #include "app/diagnosis.h"
 #include "platform/smb/smb_settings.h"
+#include "support/diagnosis_steps.h"
 #include "support/samba_server.h"
 #include "support/share_fixture.h"
 #include "support/silent_listener.h"
@@ -48,12 +49,7 @@ class SmbDiagnosisTest : public ShareTest {
   }
 
   static const DiagnosisStep& Step(const Diagnosis& diagnosis, const std::string& id) {
-    for (const auto& step : diagnosis.steps) {
-      if (step.id == id) return step;
-    }
-    static const DiagnosisStep none;
-    ADD_FAILURE() << "no step " << id;
-    return none;
+    return brimvale::testing::StepOf(diagnosis, id);
   }
 
   static std::string Bytes(const std::filesystem::path& path) {
