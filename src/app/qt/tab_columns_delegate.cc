@@ -10,9 +10,6 @@ namespace brimvale {
 
 namespace {
 
-// Room between the widest field of a column and the next column, in average characters.
-constexpr int kGapCharacters = 2;
-
 int TextMargin(const QWidget* widget) {
   const QStyle* style = widget ? widget->style() : QApplication::style();
   return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
@@ -36,32 +33,15 @@ TabColumnsDelegate::TabColumnsDelegate(QListWidget* list) : QStyledItemDelegate(
 bool TabColumnsDelegate::Measure(const QString& text) {
   if (!text.contains(QLatin1Char('\t'))) return false;
   const QFontMetrics metrics(list_->font());
-  const QStringList fields = text.split(QLatin1Char('\t'));
-  bool moved = false;
-  if (widths_.size() < static_cast<size_t>(fields.size())) {
-    widths_.resize(static_cast<size_t>(fields.size()), 0);
-    moved = true;
+  std::vector<int> widths;
+  for (const QString& field : text.split(QLatin1Char('\t'))) {
+    widths.push_back(metrics.horizontalAdvance(field));
   }
-  for (qsizetype i = 0; i < fields.size(); ++i) {
-    const int width = metrics.horizontalAdvance(fields[i]);
-    int& column = widths_[static_cast<size_t>(i)];
-    if (width > column) {
-      column = width;
-      moved = true;
-    }
-  }
-  return moved;
+  return columns_.Widen(widths);
 }
 
 std::vector<int> TabColumnsDelegate::Stops() const {
-  const int gap = QFontMetrics(list_->font()).averageCharWidth() * kGapCharacters;
-  std::vector<int> stops;
-  int x = 0;
-  for (int width : widths_) {
-    stops.push_back(x);
-    x += width + gap;
-  }
-  return stops;
+  return columns_.Stops(QFontMetrics(list_->font()).averageCharWidth());
 }
 
 void TabColumnsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -101,8 +81,8 @@ QSize TabColumnsDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
   QSize size = QStyledItemDelegate::sizeHint(option, index);
   const QString text = index.data(Qt::DisplayRole).toString();
-  if (text.contains(QLatin1Char('\t')) && !widths_.empty()) {
-    const int width = Stops().back() + widths_.back() + 2 * TextMargin(option.widget) + 4;
+  if (text.contains(QLatin1Char('\t')) && !columns_.widths().empty()) {
+    const int width = Stops().back() + columns_.widths().back() + 2 * TextMargin(option.widget) + 4;
     size.setWidth(std::max(size.width(), width));
   }
   return size;

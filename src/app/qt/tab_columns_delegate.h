@@ -1,12 +1,13 @@
 #ifndef BRIMVALE_APP_QT_TAB_COLUMNS_DELEGATE_H_
 #define BRIMVALE_APP_QT_TAB_COLUMNS_DELEGATE_H_
 
-// Draws list entries whose fields are separated by tabs in columns, as list boxes with tab stops
-// do: each field starts at its column's stop, and a column is as wide as its widest field so far
-// plus a gap, so that no field runs into the next one. Entries without a tab are drawn as usual.
+// Draws list entries whose fields are separated by tabs in the list's columns (app/tab_columns.h).
+// Entries without a tab are drawn as usual.
 
 #include <QStyledItemDelegate>
 #include <vector>
+
+#include "app/tab_columns.h"
 
 class QListWidget;
 
@@ -31,7 +32,7 @@ class TabColumnsDelegate : public QStyledItemDelegate {
   bool Measure(const QString& text);
 
   QListWidget* list_;
-  std::vector<int> widths_;  // the widest field of each column
+  TabColumns columns_;
 };
 
 }  // namespace brimvale

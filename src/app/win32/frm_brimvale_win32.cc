@@ -39,9 +39,6 @@ constexpr COLORREF kNotPassed = RGB(128, 0, 0);
 // Beside the verdict, at its right end: Diagnose.
 constexpr int kDiagnoseId = 201;
 constexpr int32_t kDiagnoseWidth = 1500;
-// Room between the widest field of a column of List2 or List3 and the next column, in average
-// characters (as the window of the other builds).
-constexpr int kGapCharacters = 2;
 // The diagnosis window: its class, its size at 96 dots per inch, its controls, and the message
 // by which the worker wakes it.
 constexpr wchar_t kDiagnosisClassName[] = L"BrimvaleDiagnosis";
@@ -510,39 +507,32 @@ bool frmBrimvale::PreTranslate(MSG& message) {
   return window_ != nullptr && ::IsDialogMessageW(window_, &message);
 }
 
-std::vector<int>& frmBrimvale::Columns(int id) {
+TabColumns& frmBrimvale::Columns(int id) { return columns_[id == ControlId("List2") ? 0 : 1]; }
+
+const TabColumns& frmBrimvale::Columns(int id) const {
   return columns_[id == ControlId("List2") ? 0 : 1];
 }
 
 bool frmBrimvale::MeasureColumns(int id, const std::wstring& text) {
   if (text.find(L'\t') == std::wstring::npos) return false;
-  std::vector<int>& widths = Columns(id);
-  const std::vector<std::wstring> fields = Fields(text);
-  bool grew = false;
-  if (widths.size() < fields.size()) {
-    widths.resize(fields.size(), 0);
-    grew = true;
-  }
   HWND list = ::GetDlgItem(window_, id);
   HDC dc = ::GetDC(list);
   HGDIOBJ previous = ::SelectObject(dc, control_font_);
-  for (size_t i = 0; i < fields.size(); ++i) {
+  std::vector<int> widths;
+  for (const std::wstring& field : Fields(text)) {
     SIZE extent{};
-    ::GetTextExtentPoint32W(dc, fields[i].c_str(), static_cast<int>(fields[i].size()), &extent);
-    if (extent.cx > widths[i]) {
-      widths[i] = extent.cx;
-      grew = true;
-    }
+    ::GetTextExtentPoint32W(dc, field.c_str(), static_cast<int>(field.size()), &extent);
+    widths.push_back(extent.cx);
   }
   ::SelectObject(dc, previous);
   ::ReleaseDC(list, dc);
-  return grew;
+  return Columns(id).Widen(widths);
 }
 
 void frmBrimvale::RemeasureColumns() {
   for (const char* name : {"List2", "List3"}) {
     const int id = ControlId(name);
-    Columns(id).clear();
+    Columns(id).Clear();
     HWND list = ::GetDlgItem(window_, id);
     const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (int row = 0; row < count; ++row) MeasureColumns(id, ListItem(list, row));
@@ -551,7 +541,6 @@ void frmBrimvale::RemeasureColumns() {
 }
 
 std::vector<int> frmBrimvale::ColumnStops(int id) const {
-  const std::vector<int>& widths = columns_[id == ControlId("List2") ? 0 : 1];
   HWND list = ::GetDlgItem(window_, id);
   HDC dc = ::GetDC(list);
   HGDIOBJ previous = ::SelectObject(dc, control_font_);
@@ -559,14 +548,7 @@ std::vector<int> frmBrimvale::ColumnStops(int id) const {
   ::GetTextMetricsW(dc, &metrics);
   ::SelectObject(dc, previous);
   ::ReleaseDC(list, dc);
-  const int gap = metrics.tmAveCharWidth * kGapCharacters;
-  std::vector<int> stops;
-  int x = 0;
-  for (int width : widths) {
-    stops.push_back(x);
-    x += width + gap;
-  }
-  return stops;
+  return Columns(id).Stops(metrics.tmAveCharWidth);
 }
 
 std::vector<RECT> frmBrimvale::FieldRects(const char* name, int row) const {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/diagnosis_job.h"
+#include "app/tab_columns.h"
 #include "app/window_layout.h"
 #include "platform/progress_sink.h"
 
@@ -150,7 +151,8 @@ class frmBrimvale {
   void Present(const std::string& text, const std::string& title);
 
   // The columns of List2 and List3 (index 0 and 1): the widest field of each so far.
-  std::vector<int>& Columns(int id);
+  TabColumns& Columns(int id);
+  const TabColumns& Columns(int id) const;
   // Widens the columns for a row; true when a column grew.
   bool MeasureColumns(int id, const std::wstring& text);
   void RemeasureColumns();
@@ -165,7 +167,7 @@ class frmBrimvale {
   ProgressSink* previous_sink_;
   std::unique_ptr<RunSequence> run_;
   MessagePresenter presenter_;
-  std::array<std::vector<int>, 2> columns_;
+  std::array<TabColumns, 2> columns_;
   std::unique_ptr<frmDiagnosis> diagnosis_;
   bool running_ = false;
   bool close_requested_ = false;
