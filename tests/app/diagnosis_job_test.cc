@@ -20,6 +20,7 @@
 #include "platform/platform_wrapper.h"
 #include "state/default_platform.h"
 #include "state/process_state.h"
+#include "support/gated_platform.h"
 
 namespace brimvale {
 namespace {
@@ -126,35 +127,7 @@ TEST_F(DiagnosisJobTest, RunsOnAWorkerAndReportsEachStepAsItEnds) {
   EXPECT_EQ(job.steps_done(), kDiagnosisStepIds.size());
 }
 
-// A platform whose share reads wait until the test lets them go, so that a step is in progress.
-class GatedPlatform : public PlatformWrapper {
- public:
-  GatedPlatform() : PlatformWrapper(DefaultPlatform()) {}
-  std::unique_ptr<TextReader> OpenText(const std::string& path) override {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      waiting_ = true;
-      signal_.notify_all();
-      signal_.wait(lock, [&] { return open_; });
-    }
-    return PlatformWrapper::OpenText(path);
-  }
-  void WaitUntilAStepWaits() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    signal_.wait(lock, [&] { return waiting_; });
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    signal_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable signal_;
-  bool waiting_ = false;
-  bool open_ = false;
-};
+using brimvale::testing::GatedPlatform;
 
 TEST_F(DiagnosisJobTest, AStopEndsTheDiagnosisAfterTheCurrentStep) {
   DemoHost demo;

@@ -34,6 +34,7 @@
 #include "platform/platform_wrapper.h"
 #include "state/default_platform.h"
 #include "state/process_state.h"
+#include "support/gated_platform.h"
 
 namespace brimvale {
 
@@ -56,32 +57,7 @@ class SecretEnvironmentPlatform : public PlatformWrapper {
   }
 };
 
-// The default platform, but a thread other than the window's waits in OpenText (the diagnosis's
-// terminal_map step reads ttymap) until the test lets it go: a step in progress, held.
-class GatedPlatform : public PlatformWrapper {
- public:
-  GatedPlatform()
-      : PlatformWrapper(DefaultPlatform()), window_thread_(std::this_thread::get_id()) {}
-  ~GatedPlatform() override { Open(); }
-  std::unique_ptr<TextReader> OpenText(const std::string& path) override {
-    if (std::this_thread::get_id() != window_thread_) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      signal_.wait(lock, [&] { return open_; });
-    }
-    return PlatformWrapper::OpenText(path);
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    signal_.notify_all();
-  }
-
- private:
-  const std::thread::id window_thread_;
-  std::mutex mutex_;
-  std::condition_variable signal_;
-  bool open_ = false;
-};
+using brimvale::testing::GatedPlatform;
 
 // Raw control characters in a text shown: C0 but the tab, DEL and C1, by their offsets.
 QString RawControls(const QString& text) {

@@ -25,6 +25,7 @@
 #include "platform/platform_wrapper.h"
 #include "state/default_platform.h"
 #include "state/process_state.h"
+#include "support/gated_platform.h"
 
 namespace brimvale::win32 {
 namespace {
@@ -102,32 +103,7 @@ std::wstring ClipboardText() {
   return text;
 }
 
-// The default platform, but a thread other than the window's waits in OpenText (the diagnosis's
-// terminal_map step reads ttymap) until the test lets it go: a step in progress, held.
-class GatedPlatform : public PlatformWrapper {
- public:
-  GatedPlatform()
-      : PlatformWrapper(DefaultPlatform()), window_thread_(std::this_thread::get_id()) {}
-  ~GatedPlatform() override { Open(); }
-  std::unique_ptr<TextReader> OpenText(const std::string& path) override {
-    if (std::this_thread::get_id() != window_thread_) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      signal_.wait(lock, [&] { return open_; });
-    }
-    return PlatformWrapper::OpenText(path);
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    signal_.notify_all();
-  }
-
- private:
-  const std::thread::id window_thread_;
-  std::mutex mutex_;
-  std::condition_variable signal_;
-  bool open_ = false;
-};
+using brimvale::testing::GatedPlatform;
 
 // List1 watched: every line it gets, and once the line `at` arrives, a close posted to the window
 // (as a user's click on its close box would queue it).
