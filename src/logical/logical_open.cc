@@ -22,6 +22,10 @@ using namespace host_format;
 
 // 64 kB: one read over a network for any directory file of up to 2,048 entries.
 constexpr size_t kEntriesPerRead = 2048;
+// The most a snapshot keeps of directory files together: the few a program opens its files
+// through fit many times over, and a links file naming thousands of directory files does not
+// make memory grow with it (those beyond are read again as without a snapshot).
+constexpr size_t kMaxHeldDirectoryBytes = size_t{1} << 20;
 // The most a directory file may hold before the entry looked for: 131,072 entries of 32 bytes,
 // where a real data directory has some hundreds.
 constexpr uint64_t kMaxDirectoryFileBytes = uint64_t{4} << 20;
@@ -49,6 +53,7 @@ const std::string* HeldDirectoryFile(const std::string& path) {
   ProcessState& process = Process();
   if (process.directory_files_snapshot != process.read_snapshot.get()) {
     process.snapshot_directory_files.clear();
+    process.snapshot_directory_bytes = 0;
     process.directory_files_snapshot = process.read_snapshot.get();
   }
   if (process.directory_files_snapshot == nullptr) return nullptr;
@@ -108,9 +113,13 @@ std::shared_ptr<cLogicalFile> FindEntry(const std::string& directory_path, const
     size_t got = file.ReadAt(offset, want, chunk.get());
     if (got == 0) return nullptr;
     // A file read whole in its first read is kept for the running snapshot's later opens.
+    ProcessState& process = Process();
     if (offset == 0 && opened && got == opened->length &&
-        Process().directory_files_snapshot != nullptr) {
-      Process().snapshot_directory_files[directory_path].assign(chunk.get(), got);
+        process.directory_files_snapshot != nullptr &&
+        process.snapshot_directory_bytes + got <= kMaxHeldDirectoryBytes &&
+        process.snapshot_directory_files.emplace(directory_path, std::string(chunk.get(), got))
+            .second) {
+      process.snapshot_directory_bytes += got;
     }
     offset += got;
     if (offset > kMaxDirectoryFileBytes) {

@@ -6,6 +6,7 @@
 // the progress sink. Nothing else in the program keeps state between calls. Tests call
 // ResetProcess() to start from a clean slate.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,7 @@ struct ProcessState {
   // instead of reading the file again (over a network, four requests each). Dropped as soon as
   // another snapshot, or none, is running.
   std::map<std::string, std::string> snapshot_directory_files;
+  size_t snapshot_directory_bytes = 0;  // the bytes the files above hold together
   const ReadSnapshotCache* directory_files_snapshot = nullptr;
 
   // Told how far the line test's walk is (records read of LastRecord), a few times a second, for

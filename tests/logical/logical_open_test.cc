@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "codec/host_formats.h"
 #include "logical/c_links.h"
 #include "logical/c_logical_files.h"
 #include "physical/c_open_files.h"
+#include "physical/read_snapshot.h"
+#include "platform/platform_wrapper.h"
 #include "platform/testing/fault_injection_platform.h"
 #include "support/share_fixture.h"
 
@@ -221,6 +228,61 @@ TEST_F(LogicalOpenTest, ADirectoryFileIsReadNoFurtherThanItsLimit) {
     EXPECT_LE(asked, kLimit + 1);
   }
   ResetProcess();  // the tables hold files opened through the recorder
+}
+
+// Files that tell their length at the open, as a network share's do.
+class StatusAtOpenPlatform : public PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+  std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
+    class Told : public RandomAccessFile {
+     public:
+      explicit Told(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {
+        status_ = OpenStatus{FileAttributes{}, file_->Size()};
+      }
+      size_t ReadAt(uint64_t offset, size_t n, char* buf) override {
+        return file_->ReadAt(offset, n, buf);
+      }
+      void WriteAt(uint64_t offset, const char* data, size_t n) override {
+        file_->WriteAt(offset, data, n);
+      }
+      uint64_t Size() override { return file_->Size(); }
+      std::optional<OpenStatus> StatusAtOpen() override { return status_; }
+
+     private:
+      std::unique_ptr<RandomAccessFile> file_;
+      OpenStatus status_;
+    };
+    return std::make_unique<Told>(PlatformWrapper::Open(path, mode));
+  }
+};
+
+// Under a read snapshot, directory files read whole are kept for later opens, but never more than
+// a bound together, however many directory files the links name.
+TEST_F(LogicalOpenTest, DirectoryFilesKeptForASnapshotStayWithinABound) {
+  StatusAtOpenPlatform told(counting_);
+  Process().platform = &told;
+  constexpr size_t kFiles = 20;  // of 64 kB each: more than the bound
+  std::vector<std::pair<std::string, std::string>> links;
+  for (size_t i = 0; i < kFiles; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    const std::string resolution = "D1:" + name + "X12";
+    links.push_back({":D1:" + name, resolution});
+    auto& data = host().DataFile(resolution);
+    data.AddRawEntry(std::string(32 * 2047, '\0'));
+    data.AddLogical({name, 'L', 1, 10, 1, 0});
+    data.Write();
+  }
+  host().WriteLinksFile(links);
+  Process().links = cLinks::Load();
+  const ReadSnapshot snapshot;
+  for (size_t i = 0; i < kFiles; ++i) EXPECT_NE(LogicalOpen("F" + std::to_string(i)), nullptr) << i;
+  EXPECT_GT(Process().snapshot_directory_bytes, 0u);
+  EXPECT_LE(Process().snapshot_directory_bytes, size_t{1} << 20);
+  size_t held = 0;
+  for (const auto& [path, bytes] : Process().snapshot_directory_files) held += bytes.size();
+  EXPECT_EQ(held, Process().snapshot_directory_bytes);
+  ResetProcess();  // the tables hold files opened through the platform above
 }
 
 }  // namespace
